@@ -1,0 +1,93 @@
+#include "app/orvik-cli/cli.h"
+
+#include "bridge/json.h"
+#include "src/lib/app_identity.h"
+#include "src/lib/native_layer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace orvik::cli {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: orvik-cli invoke COMMAND [JSON-ARGS | -]\n"
+    "\n"
+    "  invoke   run one native command through the app's dispatcher and print\n"
+    "           its JSON result (exit 0) or its error text (exit 1). Arguments\n"
+    "           are a JSON object, given inline or read from standard input\n"
+    "           with '-'; without them the command gets {}.\n";
+
+int usage(std::FILE *stream, int code)
+{
+    std::fputs(kUsage, stream);
+    return code;
+}
+
+int fail(std::FILE *err, const QString &message)
+{
+    std::fprintf(err, "%s\n", qPrintable(message));
+    return 1;
+}
+
+int invoke(const QString &command, const QByteArray &json_args, std::FILE *out, std::FILE *err)
+{
+    QJsonObject args;
+    if (!json_args.trimmed().isEmpty()) {
+        auto parsed = bridge::parseJson(json_args);
+        if (!parsed)
+            return fail(err, QStringLiteral("arguments are not valid JSON: ") + parsed.error());
+        if (!parsed->isObject())
+            return fail(err, QStringLiteral("arguments must be a JSON object"));
+        args = parsed->toObject();
+    }
+
+    native::NativeLayer layer;
+    int code = 1;
+    layer.bridge().invoke(command, args, [&](bridge::Result result) {
+        if (result) {
+            std::fprintf(out, "%s\n", bridge::toJsonText(*result).constData());
+            code = 0;
+        } else {
+            std::fprintf(err, "%s\n", qPrintable(result.error()));
+        }
+        QCoreApplication::exit(code);
+    });
+    QCoreApplication::exec();
+    return code;
+}
+
+}  // namespace
+
+int run(const QStringList &arguments, std::FILE *out, std::FILE *err)
+{
+    if (arguments.size() < 2)
+        return usage(err, 2);
+    const QString &sub = arguments.at(1);
+    if (sub == QLatin1String("--help") || sub == QLatin1String("-h") || sub == QLatin1String("help"))
+        return usage(out, 0);
+    if (sub == QLatin1String("--version")) {
+        std::fprintf(out, "%s %s\n", native::kProductName, native::kVersion);
+        return 0;
+    }
+    if (sub == QLatin1String("invoke")) {
+        if (arguments.size() < 3 || arguments.size() > 4)
+            return usage(err, 2);
+        QByteArray json;
+        if (arguments.size() == 4) {
+            if (arguments.at(3) == QLatin1String("-")) {
+                QFile in;
+                if (!in.open(stdin, QIODevice::ReadOnly))
+                    return fail(err, QStringLiteral("could not read arguments from standard input"));
+                json = in.readAll();
+            } else {
+                json = arguments.at(3).toUtf8();
+            }
+        }
+        return invoke(arguments.at(2), json, out, err);
+    }
+    std::fprintf(err, "orvik-cli: unknown subcommand '%s'\n", qPrintable(sub));
+    return usage(err, 2);
+}
+
+}  // namespace orvik::cli

@@ -1,0 +1,34 @@
+// The desktop app: the native layer with its windows, tray and hotkeys, and
+// the user-interface layer mounted into its windows through the bridge.
+
+#include "app/display_platform.h"
+#include "src/lib/app_identity.h"
+#include "src/lib/native_layer.h"
+#include "ui/ui_layer.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    using namespace orvik;
+    if (!app::choose_display_platform())
+        std::fprintf(stderr, "Orvik: no display found; running without windows on screen\n");
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(native::kProductName));
+    QApplication::setApplicationVersion(QString::fromLatin1(native::kVersion));
+    QApplication::setDesktopFileName(QString::fromLatin1(native::kBundleIdentifier));
+
+    native::NativeLayer native_layer;
+    ui::UiLayer ui_layer(native_layer.bridge());
+    native_layer.shell().windows().set_view_factory(
+        [&ui_layer](const QString &label, const QString &query) { return ui_layer.create_view(label, query); });
+
+    if (auto started = native_layer.shell().start(); !started) {
+        std::fprintf(stderr, "error while running Orvik: %s\n", qPrintable(started.error()));
+        return 1;
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,103 @@
+#include "src/lib/command_dispatcher.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcDispatch, "orvik.native.dispatch")
+
+namespace orvik::native {
+
+QString CommandArgs::string(const char *key) const
+{
+    return object_.value(QLatin1StringView(key)).toString();
+}
+
+bool CommandArgs::boolean(const char *key) const
+{
+    return object_.value(QLatin1StringView(key)).toBool();
+}
+
+std::optional<QString> CommandArgs::optional_string(const char *key) const
+{
+    const auto value = object_.value(QLatin1StringView(key));
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+CommandDispatcher::CommandDispatcher(QThreadPool &pool, QObject *parent) : QObject(parent), pool_(pool) {}
+
+void CommandDispatcher::register_command(const char *name, CommandHandler handler)
+{
+    const auto *spec = bridge::findCommand(QString::fromLatin1(name));
+    Q_ASSERT_X(spec, "register_command", name);
+    if (!spec)
+        qFatal("command %s is not in the command table", name);
+    handlers_.insert(QString::fromLatin1(name), Entry{spec, std::move(handler)});
+}
+
+bool CommandDispatcher::has_handler(const QString &name) const
+{
+    return handlers_.contains(name);
+}
+
+QString CommandDispatcher::not_found_error(const QString &name)
+{
+    return QStringLiteral("command %1 not found").arg(name);
+}
+
+bridge::Result CommandDispatcher::run_guarded(const Entry &entry, const QJsonObject &args)
+{
+    // A handler that throws is a bug; the caller still gets an answer.
+    try {
+        return entry.handler(CommandArgs(args));
+    } catch (const std::exception &e) {
+        qCCritical(lcDispatch) << "command" << entry.spec->name << "threw:" << e.what();
+        return std::unexpected(QStringLiteral("command %1 failed unexpectedly: %2")
+                                   .arg(QLatin1StringView(entry.spec->name), QString::fromUtf8(e.what())));
+    } catch (...) {
+        qCCritical(lcDispatch) << "command" << entry.spec->name << "threw a non-standard exception";
+        return std::unexpected(
+            QStringLiteral("command %1 failed unexpectedly").arg(QLatin1StringView(entry.spec->name)));
+    }
+}
+
+void CommandDispatcher::deliver(bridge::Reply reply, bridge::Result result)
+{
+    QMetaObject::invokeMethod(
+        this, [reply = std::move(reply), result = std::move(result)]() mutable { reply(std::move(result)); },
+        Qt::QueuedConnection);
+}
+
+void CommandDispatcher::dispatch(const QString &name, const QJsonObject &args, bridge::Reply reply)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    const auto it = handlers_.constFind(name);
+    if (it == handlers_.constEnd()) {
+        deliver(std::move(reply), std::unexpected(not_found_error(name)));
+        return;
+    }
+    const Entry &entry = *it;
+    if (QString problem = bridge::checkArguments(*entry.spec, args); !problem.isEmpty()) {
+        deliver(std::move(reply), std::unexpected(std::move(problem)));
+        return;
+    }
+    if (entry.spec->mode == bridge::Mode::Sync) {
+        deliver(std::move(reply), run_guarded(entry, args));
+        return;
+    }
+    QPointer<CommandDispatcher> self(this);
+    pool_.start([self, entry, args, reply = std::move(reply)]() mutable {
+        auto result = run_guarded(entry, args);
+        // Bring the answer back to the caller's thread; if the dispatcher is
+        // gone the process is shutting down and nobody is waiting.
+        if (self)
+            self->deliver(std::move(reply), std::move(result));
+    });
+}
+
+}  // namespace orvik::native

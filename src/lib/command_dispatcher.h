@@ -1,0 +1,64 @@
+#pragma once
+// Maps command names to handlers. Names are matched exactly; arguments are
+// checked against the bridge's command table before a handler runs; the
+// table decides whether a handler runs on the main thread or on the pool.
+
+#include "bridge/bridge.h"
+#include "bridge/command_table.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QThreadPool;
+
+namespace orvik::native {
+
+// Argument access for handlers. Keys and types were validated already, so
+// the getters cannot fail for keys the table declares.
+class CommandArgs {
+public:
+    explicit CommandArgs(const QJsonObject &object) : object_(object) {}
+    QString string(const char *key) const;
+    bool boolean(const char *key) const;
+    std::optional<QString> optional_string(const char *key) const;
+    const QJsonObject &object() const { return object_; }
+
+private:
+    const QJsonObject &object_;
+};
+
+using CommandHandler = std::function<bridge::Result(const CommandArgs &)>;
+
+class CommandDispatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit CommandDispatcher(QThreadPool &pool, QObject *parent = nullptr);
+
+    // Registers the handler of a command from the table; its mode comes from
+    // the table. Registering a name the table lacks is a programming error.
+    void register_command(const char *name, CommandHandler handler);
+    bool has_handler(const QString &name) const;
+
+    // Must be called on the dispatcher's thread. The reply arrives later on
+    // that same thread, exactly once.
+    void dispatch(const QString &name, const QJsonObject &args, bridge::Reply reply);
+
+    static QString not_found_error(const QString &name);
+
+private:
+    struct Entry {
+        const bridge::CommandSpec *spec;
+        CommandHandler handler;
+    };
+    static bridge::Result run_guarded(const Entry &entry, const QJsonObject &args);
+    void deliver(bridge::Reply reply, bridge::Result result);
+
+    QThreadPool &pool_;
+    QHash<QString, Entry> handlers_;
+};
+
+}  // namespace orvik::native

@@ -1,0 +1,21 @@
+#include "src/lib/native_layer.h"
+
+#include "src/platform/system_clipboard.h"
+#include "src/service/transcribe_command.h"
+
+namespace orvik::native {
+
+NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
+    : shell_(clipboard ? std::move(clipboard) : std::make_unique<platform::SystemClipboard>()),
+      dispatcher_(shell_.async_pool()),
+      bridge_(dispatcher_, shell_.events())
+{
+    register_all_commands(dispatcher_, shell_);
+}
+
+void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
+{
+    register_transcribe_command(dispatcher, shell);
+}
+
+}  // namespace orvik::native

@@ -1,0 +1,31 @@
+#pragma once
+// The whole native layer of one process: shell, dispatcher with every
+// command this build implements, and the bridge the user interface holds.
+
+#include "src/lib/command_dispatcher.h"
+#include "src/lib/native_bridge.h"
+#include "src/lib/shell.h"
+
+#include <memory>
+
+namespace orvik::native {
+
+class NativeLayer {
+public:
+    // Uses the system clipboard unless the caller supplies one (tests).
+    explicit NativeLayer(std::unique_ptr<platform::Clipboard> clipboard = {});
+
+    Shell &shell() { return shell_; }
+    CommandDispatcher &dispatcher() { return dispatcher_; }
+    bridge::Bridge &bridge() { return bridge_; }
+
+private:
+    Shell shell_;
+    CommandDispatcher dispatcher_;
+    NativeBridge bridge_;
+};
+
+// Registers the handlers of every command built into this process.
+void register_all_commands(CommandDispatcher &dispatcher, Shell &shell);
+
+}  // namespace orvik::native

@@ -1,0 +1,13 @@
+// One QApplication for every test program, so that widgets, the clipboard
+// and queued replies work exactly as in the app.
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Entry of the user-interface layer: builds the views the native windows
+// host, each talking to the native layer only through the bridge.
+
+#include "bridge/bridge.h"
+
+namespace orvik::ui {
+
+class UiLayer {
+public:
+    explicit UiLayer(bridge::Bridge &bridge) : bridge_(bridge) {}
+
+    // The view for a native window ("" query: the main view).
+    QWidget *create_view(const QString &label, const QString &query);
+
+    bridge::Bridge &bridge() { return bridge_; }
+
+private:
+    bridge::Bridge &bridge_;
+};
+
+}  // namespace orvik::ui
