@@ -29,15 +29,18 @@ std::optional<QString> CommandArgs::optional_string(const char *key) const
     return value.toString();
 }
 
-CommandDispatcher::CommandDispatcher(QThreadPool &pool, QObject *parent) : QObject(parent), pool_(pool) {}
+CommandDispatcher::CommandDispatcher(QThreadPool &async_pool, QThreadPool &blocking_pool, QObject *parent)
+    : QObject(parent), async_pool_(async_pool), blocking_pool_(blocking_pool)
+{
+}
 
-void CommandDispatcher::register_command(const char *name, CommandHandler handler)
+void CommandDispatcher::register_command(const char *name, CommandHandler handler, Placement placement)
 {
     const auto *spec = bridge::findCommand(QString::fromLatin1(name));
     Q_ASSERT_X(spec, "register_command", name);
     if (!spec)
         qFatal("command %s is not in the command table", name);
-    handlers_.insert(QString::fromLatin1(name), Entry{spec, std::move(handler)});
+    handlers_.insert(QString::fromLatin1(name), Entry{spec, std::move(handler), placement});
 }
 
 bool CommandDispatcher::has_handler(const QString &name) const
@@ -86,12 +89,21 @@ void CommandDispatcher::dispatch(const QString &name, const QJsonObject &args, b
         deliver(std::move(reply), std::unexpected(std::move(problem)));
         return;
     }
+    if (entry.placement == Placement::BlockingPool) {
+        run_on(blocking_pool_, entry, args, std::move(reply));
+        return;
+    }
     if (entry.spec->mode == bridge::Mode::Sync) {
         deliver(std::move(reply), run_guarded(entry, args));
         return;
     }
+    run_on(async_pool_, entry, args, std::move(reply));
+}
+
+void CommandDispatcher::run_on(QThreadPool &pool, const Entry &entry, const QJsonObject &args, bridge::Reply reply)
+{
     QPointer<CommandDispatcher> self(this);
-    pool_.start([self, entry, args, reply = std::move(reply)]() mutable {
+    pool.start([self, entry, args, reply = std::move(reply)]() mutable {
         auto result = run_guarded(entry, args);
         // Bring the answer back to the caller's thread; if the dispatcher is
         // gone the process is shutting down and nobody is waiting.

@@ -33,14 +33,21 @@ private:
 
 using CommandHandler = std::function<bridge::Result(const CommandArgs &)>;
 
+// Where a handler runs. By default the table decides: sync commands on the
+// dispatcher's (main) thread, async ones on the async pool. A sync command
+// whose work is slow (key derivation, keychain prompts, child processes)
+// asks for the blocking pool instead: it stays synchronous for its caller,
+// whose reply arrives the same way, but the window never freezes.
+enum class Placement { ByMode, BlockingPool };
+
 class CommandDispatcher : public QObject {
     Q_OBJECT
 public:
-    explicit CommandDispatcher(QThreadPool &pool, QObject *parent = nullptr);
+    CommandDispatcher(QThreadPool &async_pool, QThreadPool &blocking_pool, QObject *parent = nullptr);
 
     // Registers the handler of a command from the table; its mode comes from
     // the table. Registering a name the table lacks is a programming error.
-    void register_command(const char *name, CommandHandler handler);
+    void register_command(const char *name, CommandHandler handler, Placement placement = Placement::ByMode);
     bool has_handler(const QString &name) const;
 
     // Must be called on the dispatcher's thread. The reply arrives later on
@@ -53,11 +60,14 @@ private:
     struct Entry {
         const bridge::CommandSpec *spec;
         CommandHandler handler;
+        Placement placement;
     };
     static bridge::Result run_guarded(const Entry &entry, const QJsonObject &args);
     void deliver(bridge::Reply reply, bridge::Result result);
+    void run_on(QThreadPool &pool, const Entry &entry, const QJsonObject &args, bridge::Reply reply);
 
-    QThreadPool &pool_;
+    QThreadPool &async_pool_;
+    QThreadPool &blocking_pool_;
     QHash<QString, Entry> handlers_;
 };
 

@@ -7,7 +7,7 @@ namespace orvik::native {
 
 NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
     : shell_(clipboard ? std::move(clipboard) : std::make_unique<platform::SystemClipboard>()),
-      dispatcher_(shell_.async_pool()),
+      dispatcher_(shell_.async_pool(), shell_.blocking_pool()),
       bridge_(dispatcher_, shell_.events())
 {
     register_all_commands(dispatcher_, shell_);

@@ -20,7 +20,8 @@ namespace {
 class DispatcherTest : public ::testing::Test {
 protected:
     QThreadPool pool;
-    native::CommandDispatcher dispatcher{pool};
+    QThreadPool blocking_pool;
+    native::CommandDispatcher dispatcher{pool, blocking_pool};
     native::EventBus events;
     native::NativeBridge bridge{dispatcher, events};
     std::atomic<int> calls{0};
@@ -115,6 +116,19 @@ TEST_F(DispatcherTest, SyncHandlersRunOnTheCallersThreadAndAsyncOnesOnThePool)
     ASSERT_TRUE(orvik::test::spin_until([&] { return replied; }));
     EXPECT_NE(handler_thread, QThread::currentThread()) << "async handlers run on the pool";
     EXPECT_EQ(reply_thread, QThread::currentThread()) << "the reply comes back to the caller's thread";
+
+    // A slow sync command may ask for the blocking pool instead of the main thread.
+    dispatcher.register_command(
+        "orvik_secure_session_load",
+        [this](const native::CommandArgs &) -> bridge::Result {
+            handler_thread = QThread::currentThread();
+            return QStringLiteral("token");
+        },
+        native::Placement::BlockingPool);
+    auto loaded = invoke_and_wait(bridge, QStringLiteral("orvik_secure_session_load"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->toString(), QStringLiteral("token"));
+    EXPECT_NE(handler_thread, QThread::currentThread());
 }
 
 TEST_F(DispatcherTest, HandlerFailuresReachTheCallerAsTheirExactText)
