@@ -143,8 +143,8 @@ std::string fix_pronoun_and_spacing(std::string_view text)
         std::string w(word);
         const std::string lower = ascii_lower(core_of(word));
         if (lower == "i" || lower == "i'm" || lower == "i'll" || lower == "i've" || lower == "i'd") {
-            const auto at = w.find('i');
-            w[at] = 'I';
+            // The core starts with the pronoun; any quote before it stays.
+            w[w.find_first_of("iI")] = 'I';
         }
         // Punctuation written as its own word belongs to the word before it.
         if (!words.empty() && std::ranges::all_of(w, is_attached_punctuation))

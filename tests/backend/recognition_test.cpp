@@ -1,0 +1,100 @@
+// Real recognition: speech synthesised with flite, decoded from each
+// container a client records into, recognised by the bundled engine.
+
+#include "backend/audio_decoder.h"
+#include "backend/pocketsphinx_recognizer.h"
+#include "backend_fixture.h"
+#include "test_audio.h"
+
+#include <gtest/gtest.h>
+
+namespace orvik::backend::testing {
+namespace {
+
+constexpr const char *sentence = "the quick brown fox jumps over the lazy dog";
+
+int words_found(const std::string &text, std::initializer_list<const char *> words)
+{
+    int found = 0;
+    for (const char *w : words)
+        found += text.find(w) != std::string::npos;
+    return found;
+}
+
+TEST(AudioDecoder, EveryClientContainerDecodesToTheSameLength)
+{
+    const auto speech = tone(2.0);
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"wav 16 kHz", wav_file(speech, 16000)},
+        {"wav 48 kHz stereo", wav_file(std::vector<std::int16_t>(2 * 48000 * 2, 100), 48000, 2)},
+        {"webm opus", opus_file(speech, "webm")},
+        {"ogg opus", opus_file(speech, "ogg")},
+    };
+    for (const auto &c : cases) {
+        const auto audio = decode_audio({reinterpret_cast<const std::uint8_t *>(c.bytes.data()), c.bytes.size()}, 60);
+        ASSERT_TRUE(audio) << c.name << ": " << audio.error().message;
+        EXPECT_NEAR(audio->seconds(), 2.0, 0.05) << c.name;
+    }
+}
+
+TEST(AudioDecoder, RefusesWhatIsNotARecording)
+{
+    const std::string wav = wav_file(tone(1.0), 16000);
+    const std::string garbage(4096, '\x5a');
+    // A container outside the accepted set is refused even when FFmpeg could
+    // read it.
+    const std::string raw_mp3_header = "ID3\x03\x00\x00\x00\x00\x00\x00" + garbage;
+    for (const std::string &bytes : {std::string(), garbage, raw_mp3_header, wav.substr(0, 20)}) {
+        const auto audio = decode_audio({reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()}, 60);
+        ASSERT_FALSE(audio);
+        EXPECT_EQ(audio.error().kind, DecodeError::Kind::unreadable);
+    }
+    const auto too_long = decode_audio({reinterpret_cast<const std::uint8_t *>(wav.data()), wav.size()}, 0.5);
+    ASSERT_FALSE(too_long);
+    EXPECT_EQ(too_long.error().kind, DecodeError::Kind::too_long);
+}
+
+class Recognition : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        speech_ = spoken_wav(sentence);
+        auto made = make_pocketsphinx_recognizer(ORVIK_POCKETSPHINX_MODEL_DIR);
+        ASSERT_TRUE(made) << made.error();
+        recognizer_ = std::move(*made);
+    }
+    static void TearDownTestSuite() { recognizer_.reset(); }
+
+    void SetUp() override
+    {
+        if (!speech_)
+            GTEST_SKIP() << "flite is not installed";
+    }
+
+    static inline std::optional<std::string> speech_;
+    static inline std::unique_ptr<Recognizer> recognizer_;
+};
+
+TEST_F(Recognition, RecognisesKeyWordsOfSynthesisedSpeech)
+{
+    const auto opus = opus_file(wav_samples(*speech_), "webm");
+    const auto audio = decode_audio({reinterpret_cast<const std::uint8_t *>(opus.data()), opus.size()}, 60);
+    ASSERT_TRUE(audio);
+    const auto text = recognizer_->recognize(audio->samples);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_GE(words_found(*text, {"quick", "brown", "fox", "lazy", "dog"}), 3) << *text;
+}
+
+TEST_F(Recognition, SilenceGivesNoWords)
+{
+    const std::vector<std::int16_t> silence(16000, 0);
+    const auto text = recognizer_->recognize(silence);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "");
+}
+
+}  // namespace
+}  // namespace orvik::backend::testing
