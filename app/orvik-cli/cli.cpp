@@ -11,12 +11,13 @@ namespace orvik::cli {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orvik-cli invoke COMMAND [JSON-ARGS | -]\n"
+    "usage: orvik-cli invoke COMMAND [JSON-ARGS | @FILE | -]\n"
     "\n"
     "  invoke   run one native command through the app's dispatcher and print\n"
     "           its JSON result (exit 0) or its error text (exit 1). Arguments\n"
-    "           are a JSON object, given inline or read from standard input\n"
-    "           with '-'; without them the command gets {}.\n";
+    "           are a JSON object, given inline, read from FILE with '@FILE'\n"
+    "           or from standard input with '-'; without them the command\n"
+    "           gets {}.\n";
 
 int usage(std::FILE *stream, int code)
 {
@@ -75,13 +76,19 @@ int run(const QStringList &arguments, std::FILE *out, std::FILE *err)
             return usage(err, 2);
         QByteArray json;
         if (arguments.size() == 4) {
-            if (arguments.at(3) == QLatin1String("-")) {
+            const QString &source = arguments.at(3);
+            if (source == QLatin1String("-")) {
                 QFile in;
                 if (!in.open(stdin, QIODevice::ReadOnly))
                     return fail(err, QStringLiteral("could not read arguments from standard input"));
                 json = in.readAll();
+            } else if (source.startsWith(QLatin1Char('@'))) {
+                QFile in(source.mid(1));
+                if (!in.open(QIODevice::ReadOnly))
+                    return fail(err, QStringLiteral("could not read arguments from %1: %2").arg(in.fileName(), in.errorString()));
+                json = in.readAll();
             } else {
-                json = arguments.at(3).toUtf8();
+                json = source.toUtf8();
             }
         }
         return invoke(arguments.at(2), json, out, err);
