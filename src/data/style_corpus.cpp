@@ -153,7 +153,7 @@ std::expected<StyleCorpusStatus, QString> style_corpus_status()
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(read_failed + file.errorString());
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8(content);
+    const QString decoded = utf8(content);  // the decoder only runs when converted
     if (utf8.hasError())
         return std::unexpected(read_failed + QStringLiteral("the file is not valid UTF-8"));
 
