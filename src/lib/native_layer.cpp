@@ -1,5 +1,6 @@
 #include "src/lib/native_layer.h"
 
+#include "src/data/local_data_commands.h"
 #include "src/platform/system_facilities.h"
 #include "src/service/transcribe_command.h"
 #include "src/shell/shell_commands.h"
@@ -37,6 +38,7 @@ NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
     register_transcribe_command(dispatcher, shell);
+    register_local_data_commands(dispatcher);
     register_shell_commands(dispatcher, shell);
 }
 
