@@ -2,6 +2,7 @@
 
 #include "src/platform/system_clipboard.h"
 #include "src/service/transcribe_command.h"
+#include "src/updates/update_commands.h"
 
 namespace orvik::native {
 
@@ -16,6 +17,7 @@ NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
     register_transcribe_command(dispatcher, shell);
+    register_update_commands(dispatcher, shell);
 }
 
 }  // namespace orvik::native

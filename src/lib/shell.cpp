@@ -33,7 +33,7 @@ protected:
 }  // namespace
 
 Shell::Shell(std::unique_ptr<platform::Clipboard> clipboard, QObject *parent)
-    : QObject(parent), clipboard_(std::move(clipboard))
+    : QObject(parent), clipboard_(std::move(clipboard)), autostart_(platform::make_system_autostart())
 {
     async_pool_.setObjectName(QStringLiteral("orvik-async"));
     blocking_pool_.setObjectName(QStringLiteral("orvik-blocking"));

@@ -8,6 +8,7 @@
 #include "src/lib/event_bus.h"
 #include "src/lib/shared_state.h"
 #include "src/lib/window_registry.h"
+#include "src/platform/autostart.h"
 #include "src/platform/clipboard.h"
 
 #include <QObject>
@@ -37,6 +38,7 @@ public:
     EventBus &events() { return events_; }
     WindowRegistry &windows() { return windows_; }
     platform::Clipboard &clipboard() { return *clipboard_; }
+    platform::Autostart &autostart() { return *autostart_; }
     QThreadPool &async_pool() { return async_pool_; }
     QThreadPool &blocking_pool() { return blocking_pool_; }
 
@@ -57,6 +59,7 @@ private:
     EventBus events_;
     WindowRegistry windows_;
     std::unique_ptr<platform::Clipboard> clipboard_;
+    std::unique_ptr<platform::Autostart> autostart_;
     QThreadPool async_pool_;
     QThreadPool blocking_pool_;
     StartupSteps startup_;
