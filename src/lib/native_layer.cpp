@@ -1,5 +1,6 @@
 #include "src/lib/native_layer.h"
 
+#include "src/data/local_data_commands.h"
 #include "src/platform/system_clipboard.h"
 #include "src/service/transcribe_command.h"
 #include "src/updates/update_commands.h"
@@ -17,6 +18,7 @@ NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
     register_transcribe_command(dispatcher, shell);
+    register_local_data_commands(dispatcher);
     register_update_commands(dispatcher, shell);
 }
 
