@@ -80,7 +80,7 @@ std::expected<MinisignPublicKey, QString> parse_minisign_public_key(QByteArrayVi
 
 std::expected<MinisignPublicKey, QString> parse_minisign_public_key_base64(QByteArrayView base64)
 {
-    auto text = decode_base64_strict(base64.trimmed());
+    auto text = decode_base64_strict(base64.trimmed().toByteArray());
     if (!text)
         return std::unexpected(QStringLiteral("not base64: ") + text.error());
     return parse_minisign_public_key(*text);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <vector>
 
 using namespace orvik;
 using namespace std::chrono_literals;
@@ -25,7 +25,8 @@ CheckResult up_to_date() { return std::optional<Release>(); }
 CheckResult fails(const char *why) { return std::unexpected(QString::fromLatin1(why)); }
 
 struct Recorder {
-    std::deque<CheckResult> checks;
+    std::vector<CheckResult> checks;
+    std::size_t checked = 0;
     std::expected<void, QString> install_result;
     int sleeps_allowed = 0;
 
@@ -42,11 +43,10 @@ public:
     explicit ScriptedUpdater(Recorder &r) : r_(r) {}
     CheckResult check() override
     {
-        if (r_.checks.empty())
+        if (r_.checked == r_.checks.size())
             return fails("script ran out");
-        CheckResult next = r_.checks.front();
-        r_.checks.pop_front();
-        return next;
+        const std::size_t index = r_.checked++;
+        return r_.checks[index];
     }
     std::expected<void, QString> download_and_install(const Release &release, const native::DownloadProgress &) override
     {
