@@ -4,10 +4,12 @@
 #include "app/display_platform.h"
 #include "src/lib/app_identity.h"
 #include "src/lib/native_layer.h"
+#include "src/shell/shell_commands.h"
 #include "src/updates/launch_update_task.h"
 #include "ui/ui_layer.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -21,6 +23,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromLatin1(native::kProductName));
     QApplication::setApplicationVersion(QString::fromLatin1(native::kVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(native::kBundleIdentifier));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
 
     native::NativeLayer native_layer;
     // Only the desktop app checks for updates on its own; declared after the
@@ -30,6 +33,7 @@ int main(int argc, char *argv[])
     native_layer.shell().windows().set_view_factory(
         [&ui_layer](const QString &label, const QString &query) { return ui_layer.create_view(label, query); });
 
+    native::install_shell_startup_steps(native_layer.shell());
     if (auto started = native_layer.shell().start(); !started) {
         std::fprintf(stderr, "error while running Orvik: %s\n", qPrintable(started.error()));
         return 1;

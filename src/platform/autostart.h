@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <expected>
-#include <memory>
 
 namespace orvik::platform {
 
@@ -18,8 +17,5 @@ public:
     // Disabling when not enabled succeeds.
     virtual std::expected<void, QString> disable() = 0;
 };
-
-// This system's facility, starting the installed desktop app without arguments.
-std::unique_ptr<Autostart> make_system_autostart();
 
 }  // namespace orvik::platform

@@ -1,7 +1,6 @@
 #include "src/platform/x11/xdg_autostart.h"
 
 #include "src/lib/app_identity.h"
-#include "src/platform/x11/install_layout.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,12 +112,6 @@ std::expected<void, QString> XdgAutostart::disable()
     if (file.exists() && !file.remove())
         return std::unexpected(QStringLiteral("could not remove %1: %2").arg(*path, file.errorString()));
     return {};
-}
-
-std::unique_ptr<Autostart> make_system_autostart()
-{
-    const auto &layout = install_layout();
-    return std::make_unique<XdgAutostart>(layout ? layout->app_executable() : QString());
 }
 
 }  // namespace orvik::platform
