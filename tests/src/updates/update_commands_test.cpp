@@ -241,13 +241,15 @@ TEST_F(UpdateCommandsTest, InstallsWithProgressAndRestartsIntoTheNewVersion)
         EXPECT_GT(events_.size(), 5u) << "progress arrives while the archive streams in";
         for (std::size_t i = 0; i < events_.size(); ++i) {
             const auto &e = events_[i];
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(e.downloaded, events_[i - 1].downloaded);
+            }
             if (c.announce_size) {
                 EXPECT_EQ(e.total, QJsonValue(size));
                 EXPECT_EQ(e.percent, QJsonValue(qint64(e.downloaded * 100 / size)));
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_NE(e.percent, events_[i - 1].percent) << "one event per percent step";
+                }
             } else {
                 EXPECT_TRUE(e.total.isNull());
                 EXPECT_TRUE(e.percent.isNull());

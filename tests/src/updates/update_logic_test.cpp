@@ -81,10 +81,11 @@ TEST(ReleaseManifest, PrefersThisPlatformsEntryOverTheTopLevelOne)
         auto release = native::parse_release_manifest(c.json, QStringLiteral("linux-test"));
         ASSERT_TRUE(release) << c.json;
         EXPECT_EQ(release->version, QStringLiteral("0.6.0"));
-        if (c.url)
+        if (c.url) {
             EXPECT_EQ(release->download.value_or(native::ReleaseDownload{}).url, QString::fromLatin1(c.url)) << c.json;
-        else
+        } else {
             EXPECT_FALSE(release->download) << c.json;
+        }
     }
 }
 
