@@ -35,15 +35,14 @@ QString openssl_reason(const char *fallback)
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 // EVP takes int lengths; feed larger inputs in pieces.
-template <typename Update>
-bool run_in_chunks(QByteArrayView in, unsigned char *out, Update update)
+template <typename Update> bool run_in_chunks(QByteArrayView in, unsigned char *out, Update update)
 {
     constexpr qsizetype kChunk = INT_MAX / 2;
     for (qsizetype done = 0; done < in.size();) {
         const int piece = static_cast<int>(std::min(kChunk, in.size() - done));
         int written = 0;
-        if (update(out + done, &written, reinterpret_cast<const unsigned char *>(in.data()) + done, piece) != 1
-            || written != piece) {
+        if (update(out + done, &written, reinterpret_cast<const unsigned char *>(in.data()) + done, piece) != 1 ||
+            written != piece) {
             return false;
         }
         done += piece;
@@ -69,8 +68,7 @@ std::expected<void, QString> derive_backup_key(QByteArrayView passphrase_utf8, Q
     if (crypto_pwhash(key.data(), key.size(), passphrase_utf8.data(),
                       static_cast<unsigned long long>(passphrase_utf8.size()),
                       reinterpret_cast<const unsigned char *>(salt.data()), kArgonPasses, kArgonMemoryBytes,
-                      crypto_pwhash_ALG_ARGON2ID13)
-        != 0) {
+                      crypto_pwhash_ALG_ARGON2ID13) != 0) {
         // The only run-time failure is the memory it needs.
         return std::unexpected(QStringLiteral("not enough memory for Argon2id"));
     }
@@ -95,8 +93,7 @@ std::expected<QByteArray, QString> aes256gcm_seal(const BackupKey &key, QByteArr
         return std::unexpected(openssl_reason("could not allocate a cipher context"));
     // The default GCM IV length is 12 bytes, the nonce's size.
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
-                           reinterpret_cast<const unsigned char *>(nonce.data()))
-        != 1)
+                           reinterpret_cast<const unsigned char *>(nonce.data())) != 1)
         return std::unexpected(openssl_reason("could not set up AES-256-GCM"));
 
     QByteArray sealed(plaintext.size() + static_cast<qsizetype>(kBackupTagBytes), Qt::Uninitialized);
@@ -108,8 +105,7 @@ std::expected<QByteArray, QString> aes256gcm_seal(const BackupKey &key, QByteArr
     if (!ok || EVP_EncryptFinal_ex(ctx.get(), out + plaintext.size(), &tail) != 1 || tail != 0)
         return std::unexpected(openssl_reason("AES-256-GCM encryption failed"));
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kBackupTagBytes),
-                            out + plaintext.size())
-        != 1)
+                            out + plaintext.size()) != 1)
         return std::unexpected(openssl_reason("could not read the authentication tag"));
     return sealed;
 }
@@ -127,8 +123,7 @@ std::expected<QByteArray, QString> aes256gcm_open(const BackupKey &key, QByteArr
     if (!ctx)
         return std::unexpected(openssl_reason("could not allocate a cipher context"));
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
-                           reinterpret_cast<const unsigned char *>(nonce.data()))
-        != 1)
+                           reinterpret_cast<const unsigned char *>(nonce.data())) != 1)
         return std::unexpected(openssl_reason("could not set up AES-256-GCM"));
 
     QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
@@ -140,8 +135,8 @@ std::expected<QByteArray, QString> aes256gcm_open(const BackupKey &key, QByteArr
         return std::unexpected(openssl_reason("AES-256-GCM decryption failed"));
     // SET_TAG takes a non-const pointer but only reads it.
     QByteArray expected_tag = tag.toByteArray();
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kBackupTagBytes), expected_tag.data())
-        != 1)
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kBackupTagBytes), expected_tag.data()) !=
+        1)
         return std::unexpected(openssl_reason("could not set the authentication tag"));
     int tail = 0;
     if (EVP_DecryptFinal_ex(ctx.get(), out + ciphertext.size(), &tail) != 1) {

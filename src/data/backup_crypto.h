@@ -41,8 +41,7 @@ std::expected<QByteArray, QString> secure_random_bytes(std::size_t count);
 
 // AES-256-GCM without associated data; the result is the ciphertext followed
 // by the 16-byte tag. `nonce` must hold kBackupNonceBytes bytes.
-std::expected<QByteArray, QString> aes256gcm_seal(const BackupKey &key, QByteArrayView nonce,
-                                                  QByteArrayView plaintext);
+std::expected<QByteArray, QString> aes256gcm_seal(const BackupKey &key, QByteArrayView nonce, QByteArrayView plaintext);
 
 // Opens ciphertext‖tag; fails when the tag does not match (wrong key, or
 // altered or cut bytes). Nothing of the plaintext is returned on failure.

@@ -41,12 +41,9 @@ void write_quietly(const QString &path, QByteArrayView content)
 QString capture_state_name(CaptureState state)
 {
     switch (state) {
-    case CaptureState::Idle:
-        return QStringLiteral("idle");
-    case CaptureState::Recording:
-        return QStringLiteral("recording");
-    case CaptureState::Error:
-        return QStringLiteral("error");
+    case CaptureState::Idle: return QStringLiteral("idle");
+    case CaptureState::Recording: return QStringLiteral("recording");
+    case CaptureState::Error: return QStringLiteral("error");
     }
     return {};
 }

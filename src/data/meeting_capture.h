@@ -38,9 +38,9 @@ public:
     // `recorder` may be null: no recording facility on this platform.
     explicit MeetingCapture(platform::MeetingRecorder *recorder = nullptr, Clock clock = {});
 
-    bridge::Result start();                // StartCaptureResponse
-    bridge::Result stop();                 // StopCaptureResponse
-    QJsonObject status() const;            // MeetingCaptureStatus
+    bridge::Result start();      // StartCaptureResponse
+    bridge::Result stop();       // StopCaptureResponse
+    QJsonObject status() const;  // MeetingCaptureStatus
 
 private:
     struct Machine {

@@ -50,8 +50,8 @@ std::expected<QJsonObject, QString> speaker_memory_export(const QString &passphr
         return std::unexpected(path.error());
     auto content = read_speaker_memory(*path);
     if (!content)
-        return std::unexpected(QStringLiteral("could not read the speaker-memory library for backup: ")
-                               + content.error());
+        return std::unexpected(QStringLiteral("could not read the speaker-memory library for backup: ") +
+                               content.error());
     auto blob = seal_backup(*content, passphrase);
     if (!blob)
         return std::unexpected(blob.error());

@@ -51,13 +51,15 @@ std::expected<std::uint32_t, QString> read_count(const Json &object, const char 
                                    .arg(QLatin1StringView(name), kind_of(value)));
     }
     if (!value.is_number_unsigned() && value.get<std::int64_t>() < 0) {
-        return std::unexpected(
-            QStringLiteral("`%1` must not be negative: %2").arg(QLatin1StringView(name)).arg(value.get<std::int64_t>()));
+        return std::unexpected(QStringLiteral("`%1` must not be negative: %2")
+                                   .arg(QLatin1StringView(name))
+                                   .arg(value.get<std::int64_t>()));
     }
     const auto count = value.get<std::uint64_t>();
     if (count > std::numeric_limits<std::uint32_t>::max()) {
-        return std::unexpected(
-            QStringLiteral("`%1` is too large for an unsigned 32-bit integer: %2").arg(QLatin1StringView(name)).arg(count));
+        return std::unexpected(QStringLiteral("`%1` is too large for an unsigned 32-bit integer: %2")
+                                   .arg(QLatin1StringView(name))
+                                   .arg(count));
     }
     return static_cast<std::uint32_t>(count);
 }
@@ -111,9 +113,9 @@ std::expected<StyleCorpusStatus, QString> parse_style_corpus_status(QByteArrayVi
     if (!count)
         return std::unexpected(count.error());
     status.indexed_messages = *count;
-    for (auto [name, field] : {std::pair{"last_synced_at", &status.last_synced_at},
-                               std::pair{"provider", &status.provider},
-                               std::pair{"connected_account", &status.connected_account}}) {
+    for (auto [name, field] :
+         {std::pair{"last_synced_at", &status.last_synced_at}, std::pair{"provider", &status.provider},
+          std::pair{"connected_account", &status.connected_account}}) {
         auto value = read_text(document, name);
         if (!value)
             return std::unexpected(value.error());

@@ -43,7 +43,8 @@ QByteArray reference_open(const QString &code, const QString &passphrase)
 
 QString reference_seal(const QByteArray &plaintext, const QString &passphrase)
 {
-    return reference({{"seal", QString::fromLatin1(plaintext.toBase64())}, {"passphrase", passphrase}})["code"].toString();
+    return reference({{"seal", QString::fromLatin1(plaintext.toBase64())}, {"passphrase", passphrase}})["code"]
+        .toString();
 }
 
 class SpeakerMemoryBackupTest : public test::DataDirTest {
@@ -85,7 +86,8 @@ TEST_F(SpeakerMemoryBackupTest, WithoutAProfileTheEmptyOneIsExportedInEightyByte
 TEST_F(SpeakerMemoryBackupTest, ImportWritesTheContentByteForByteFromAnyConformingExport)
 {
     // Unusual but valid JSON: spacing, escapes and non-ASCII survive as bytes.
-    const QByteArray original = "{ \"enabled\" : true,\n  \"entries\": [\"Zo\\u00eb\", \"\xd0\x9a\xd0\xb8\xd1\x80\", 1e3] }\n";
+    const QByteArray original =
+        "{ \"enabled\" : true,\n  \"entries\": [\"Zo\\u00eb\", \"\xd0\x9a\xd0\xb8\xd1\x80\", 1e3] }\n";
 
     ASSERT_TRUE(import_code(reference_seal(original, kPassphrase)));
     EXPECT_EQ(read_file(profile()), original);
@@ -93,7 +95,8 @@ TEST_F(SpeakerMemoryBackupTest, ImportWritesTheContentByteForByteFromAnyConformi
     const QString first = export_code();
     const QString second = export_code();
     EXPECT_NE(first, second) << "salt and nonce are fresh for every export";
-    EXPECT_NE(QByteArray::fromBase64(first.toLatin1()).mid(6, 28), QByteArray::fromBase64(second.toLatin1()).mid(6, 28));
+    EXPECT_NE(QByteArray::fromBase64(first.toLatin1()).mid(6, 28),
+              QByteArray::fromBase64(second.toLatin1()).mid(6, 28));
     EXPECT_EQ(reference_open(first, kPassphrase), original);
 
     for (const QString &code : {first, second}) {
@@ -177,7 +180,7 @@ TEST_F(SpeakerMemoryBackupTest, APassphraseIsCountedInCodePointsAndUsedAsTyped)
         {"", false},
         {"1234567", false},
         {"12345678", true},
-        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", false},  // 7 x é, 14 bytes
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", false},          // 7 x é, 14 bytes
         {"\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91", false},  // 4 keys, 8 UTF-16 units
         {"\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91"
          "\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91",
@@ -187,7 +190,8 @@ TEST_F(SpeakerMemoryBackupTest, APassphraseIsCountedInCodePointsAndUsedAsTyped)
     for (const auto &c : cases)
         EXPECT_EQ(passphrase_long_enough(QString::fromUtf8(c.utf8)), c.long_enough) << c.utf8;
 
-    auto refused = speaker_memory_export(QString::fromUtf8("\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91"));
+    auto refused =
+        speaker_memory_export(QString::fromUtf8("\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), QStringLiteral("Passphrase must be at least 8 characters."));
 

@@ -24,7 +24,8 @@ TEST(StyleCorpusParse, AcceptsTheRecordWithAnyMemberMissingAndIgnoresOthers)
         {R"({"indexed_messages":0,"last_synced_at":null,"provider":null,"connected_account":null})", kEmpty},
         {R"( {"provider":"mail","connected_account":"zo\u00eb@example.com","last_synced_at":"2024-05-01T10:00:00Z",
               "indexed_messages":4294967295} )",
-         {4294967295u, QStringLiteral("2024-05-01T10:00:00Z"), QStringLiteral("mail"), QString::fromUtf8("zoë@example.com")}},
+         {4294967295u, QStringLiteral("2024-05-01T10:00:00Z"), QStringLiteral("mail"),
+          QString::fromUtf8("zoë@example.com")}},
         // Unknown members, even repeated or nested, are none of our business.
         {R"({"indexed_messages":3,"extra":1,"extra":[{"provider":1,"provider":2}],"v":{"indexed_messages":-1}})",
          {3, {}, {}, {}}},
@@ -44,9 +45,11 @@ TEST(StyleCorpusParse, RefusesWhatIsNotExactlyTheRecord)
     } cases[] = {
         {R"({"indexed_messages":-1})", "`indexed_messages` must not be negative: -1"},
         {R"({"indexed_messages":"12"})", "`indexed_messages` must be an unsigned 32-bit integer, found string"},
-        {R"({"indexed_messages":12.0})", "`indexed_messages` must be an unsigned 32-bit integer, found a fractional number"},
+        {R"({"indexed_messages":12.0})",
+         "`indexed_messages` must be an unsigned 32-bit integer, found a fractional number"},
         {R"({"indexed_messages":null})", "`indexed_messages` must be an unsigned 32-bit integer, found null"},
-        {R"({"indexed_messages":4294967296})", "`indexed_messages` is too large for an unsigned 32-bit integer: 4294967296"},
+        {R"({"indexed_messages":4294967296})",
+         "`indexed_messages` is too large for an unsigned 32-bit integer: 4294967296"},
         {R"({"provider":7})", "`provider` must be a text or null, found an integer"},
         {R"({"last_synced_at":{}})", "`last_synced_at` must be a text or null, found object"},
         {R"({"connected_account":false})", "`connected_account` must be a text or null, found boolean"},
