@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <chrono>
+
 namespace orvik::cli {
 namespace {
 
@@ -17,6 +19,11 @@ constexpr char kUsage[] =
     "           its JSON result (exit 0) or its error text (exit 1). Arguments\n"
     "           are a JSON object, given inline or read from standard input\n"
     "           with '-'; without them the command gets {}.\n";
+
+// The clipboard lives in the process that owns it: a command that left text
+// there (a paste, a copy) keeps this process alive until another
+// application has fetched it, or this long.
+constexpr auto kClipboardHandOverLimit = std::chrono::seconds(2);
 
 int usage(std::FILE *stream, int code)
 {
@@ -51,7 +58,10 @@ int invoke(const QString &command, const QByteArray &json_args, std::FILE *out, 
         } else {
             std::fprintf(err, "%s\n", qPrintable(result.error()));
         }
-        QCoreApplication::exit(code);
+        std::fflush(out);
+        std::fflush(err);
+        layer.shell().clipboard().when_content_taken(kClipboardHandOverLimit,
+                                                     [&code] { QCoreApplication::exit(code); });
     });
     QCoreApplication::exec();
     return code;

@@ -1,7 +1,9 @@
 #include "src/lib/native_layer.h"
 
 #include "src/platform/system_clipboard.h"
+#include "src/service/session_store.h"
 #include "src/service/transcribe_command.h"
+#include "src/text/text_commands.h"
 
 namespace orvik::native {
 
@@ -16,6 +18,8 @@ NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
     register_transcribe_command(dispatcher, shell);
+    register_text_commands(dispatcher, shell);
+    register_session_commands(dispatcher);
 }
 
 }  // namespace orvik::native
