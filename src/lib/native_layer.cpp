@@ -1,5 +1,6 @@
 #include "src/lib/native_layer.h"
 
+#include "src/data/local_data_commands.h"
 #include "src/platform/system_clipboard.h"
 #include "src/service/session_store.h"
 #include "src/service/transcribe_command.h"
@@ -20,6 +21,7 @@ void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
     register_transcribe_command(dispatcher, shell);
     register_text_commands(dispatcher, shell);
     register_session_commands(dispatcher);
+    register_local_data_commands(dispatcher);
 }
 
 }  // namespace orvik::native
