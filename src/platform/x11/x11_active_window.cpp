@@ -64,8 +64,12 @@ public:
 
     xcb_atom_t atom(const char *name) const { return atoms_.value(QByteArray(name), XCB_ATOM_NONE); }
 
-    xcb_get_property_cookie_t request(xcb_window_t window, xcb_atom_t property)
+    // Nothing to ask for when the property's name was never interned: then
+    // no window can carry it.
+    std::optional<xcb_get_property_cookie_t> request(xcb_window_t window, xcb_atom_t property)
     {
+        if (property == XCB_ATOM_NONE)
+            return std::nullopt;
         return xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
     }
 
@@ -76,10 +80,12 @@ public:
         xcb_atom_t type = XCB_ATOM_NONE;
         uint8_t format = 0;
     };
-    std::optional<Value> take(xcb_get_property_cookie_t cookie, bool *window_gone = nullptr)
+    std::optional<Value> take(std::optional<xcb_get_property_cookie_t> cookie, bool *window_gone = nullptr)
     {
+        if (!cookie)
+            return std::nullopt;
         xcb_generic_error_t *error = nullptr;
-        XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, &error));
+        XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, *cookie, &error));
         if (error) {
             if (window_gone)
                 *window_gone = true;
