@@ -8,7 +8,9 @@
 #include "src/lib/shell.h"
 #include "src/platform/fake/fake_active_window.h"
 #include "src/platform/fake/fake_clipboard.h"
+#include "src/platform/fake/fake_global_shortcuts.h"
 #include "src/platform/fake/fake_input_synthesis.h"
+#include "src/platform/fake/fake_tray.h"
 #include "src/text/text_commands.h"
 #include "tests/support/bridge_helpers.h"
 
@@ -20,7 +22,11 @@ class TextCommandsTest : public ::testing::Test {
 protected:
     TextCommandsTest()
         : log_(std::make_shared<platform::OperationLog>()),
-          shell_(std::make_unique<platform::FakeClipboard>(log_)),
+          shell_(native::ShellFacilities{
+              .clipboard = std::make_unique<platform::FakeClipboard>(log_),
+              .global_shortcuts = std::make_unique<platform::FakeGlobalShortcuts>(),
+              .tray = std::make_unique<platform::FakeTray>(),
+          }),
           dispatcher_(shell_.async_pool(), shell_.blocking_pool()),
           bridge_(dispatcher_, shell_.events()),
           input_(std::make_shared<platform::FakeInputSynthesis>(log_)),

@@ -5,7 +5,9 @@
 #include "src/lib/native_bridge.h"
 #include "src/lib/shell.h"
 #include "src/platform/fake/fake_clipboard.h"
+#include "src/platform/fake/fake_global_shortcuts.h"
 #include "src/platform/fake/fake_secret_store.h"
+#include "src/platform/fake/fake_tray.h"
 #include "src/service/session_store.h"
 #include "tests/support/bridge_helpers.h"
 
@@ -18,7 +20,11 @@ namespace {
 class SessionCommands : public ::testing::Test {
 protected:
     SessionCommands()
-        : shell_(std::make_unique<platform::FakeClipboard>()),
+        : shell_(native::ShellFacilities{
+              .clipboard = std::make_unique<platform::FakeClipboard>(),
+              .global_shortcuts = std::make_unique<platform::FakeGlobalShortcuts>(),
+              .tray = std::make_unique<platform::FakeTray>(),
+          }),
           dispatcher_(shell_.async_pool(), shell_.blocking_pool()),
           bridge_(dispatcher_, shell_.events()),
           store_(std::make_shared<platform::FakeSecretStore>())
