@@ -13,7 +13,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <vector>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -33,10 +38,12 @@ using namespace std::chrono_literals;
 constexpr auto kHeldKeysLimit = 1s;
 constexpr auto kHeldKeysPoll = 5ms;
 
-// A temporarily remapped key stays mapped this long after it was typed, so
-// that clients which refresh their keymap on the change still see it when
-// they look the key up.
-constexpr auto kRemapSettle = 100ms;
+// A temporarily mapped spare key stays mapped this long after its last use.
+// Clients refetch the keymap when it changes and look the key up only then:
+// undoing the mapping right after the keystroke races with them, and the key
+// would arrive as nothing. Another keystroke of the same character in the
+// meantime reuses the key.
+constexpr auto kSpareKeyLinger = 2s;
 
 KeySym keysym_for(char32_t character)
 {
@@ -52,15 +59,105 @@ QString character_text(char32_t character)
     return QString::fromUcs4(&character, 1);
 }
 
+// Undoes the mappings of spare keys once they have lingered, on a
+// connection of its own, and at the latest when the process ends.
+class SpareKeys {
+public:
+    static SpareKeys &instance()
+    {
+        static SpareKeys keys;
+        return keys;
+    }
+
+    ~SpareKeys()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+    // The key was (re)used just now on `display_name`.
+    void used(const QByteArray &display_name, KeyCode keycode)
+    {
+        std::lock_guard lock(mutex_);
+        display_name_ = display_name;
+        pending_[keycode] = std::chrono::steady_clock::now() + kSpareKeyLinger;
+        if (!worker_.joinable())
+            worker_ = std::thread([this] { run(); });
+        wake_.notify_all();
+    }
+
+    bool pending(KeyCode keycode)
+    {
+        std::lock_guard lock(mutex_);
+        return pending_.contains(keycode);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            const auto now = std::chrono::steady_clock::now();
+            std::vector<KeyCode> due;
+            auto next = std::chrono::steady_clock::time_point::max();
+            for (auto it = pending_.begin(); it != pending_.end();) {
+                if (stopping_ || it->second <= now) {
+                    due.push_back(it->first);
+                    it = pending_.erase(it);
+                } else {
+                    next = std::min(next, it->second);
+                    ++it;
+                }
+            }
+            if (!due.empty()) {
+                const QByteArray name = display_name_;
+                lock.unlock();
+                unmap(name, due);
+                lock.lock();
+                continue;
+            }
+            if (stopping_)
+                return;
+            if (next == std::chrono::steady_clock::time_point::max())
+                wake_.wait(lock);
+            else
+                wake_.wait_until(lock, next);
+        }
+    }
+
+    static void unmap(const QByteArray &display_name, const std::vector<KeyCode> &keycodes)
+    {
+        Display *display = XOpenDisplay(display_name.constData());
+        if (!display)
+            return;
+        KeySym symbols[2] = {NoSymbol, NoSymbol};
+        for (KeyCode keycode : keycodes)
+            XChangeKeyboardMapping(display, keycode, 2, symbols, 1);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::map<KeyCode, std::chrono::steady_clock::time_point> pending_;
+    QByteArray display_name_;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
 class X11InputSynthesizer final : public InputSynthesizer {
 public:
-    explicit X11InputSynthesizer(Display *display) : display_(display) {}
-
-    ~X11InputSynthesizer() override
+    X11InputSynthesizer(Display *display, QByteArray display_name)
+        : display_(display), display_name_(std::move(display_name))
     {
-        unmap_spare_key();
-        XCloseDisplay(display_);
     }
+
+    ~X11InputSynthesizer() override { XCloseDisplay(display_); }
 
     void wait_until_keys_released()
     {
@@ -88,13 +185,11 @@ public:
                     QStringLiteral("no key types \"%1\" and no spare key is free").arg(character_text(character)));
             keycode = *spare;
         }
+        if (keycode_is_spare(keycode))
+            SpareKeys::instance().used(display_name_, keycode);
         const bool sent = XTestFakeKeyEvent(display_, keycode, True, CurrentTime) &&
                           XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
         XSync(display_, False);
-        if (remapped_) {
-            std::this_thread::sleep_for(kRemapSettle);
-            unmap_spare_key();
-        }
         if (!sent)
             return std::unexpected(QStringLiteral("the X server refused the simulated key"));
         return {};
@@ -163,7 +258,8 @@ private:
         }
     }
 
-    // Maps `keysym` onto a key the layout leaves empty; undone after use.
+    // Maps `keysym` onto a key the layout leaves empty; undone once it has
+    // lingered (see SpareKeys).
     std::optional<KeyCode> map_spare_key(KeySym keysym)
     {
         int min_keycode = 0;
@@ -189,22 +285,15 @@ private:
         KeySym symbols[2] = {keysym, keysym};
         XChangeKeyboardMapping(display_, *spare, 2, symbols, 1);
         XSync(display_, False);
-        remapped_ = spare;
+        SpareKeys::instance().used(display_name_, *spare);
         return spare;
     }
 
-    void unmap_spare_key()
-    {
-        if (!remapped_)
-            return;
-        KeySym symbols[2] = {NoSymbol, NoSymbol};
-        XChangeKeyboardMapping(display_, *remapped_, 2, symbols, 1);
-        XSync(display_, False);
-        remapped_.reset();
-    }
+    // A spare key of ours that is still mapped from an earlier keystroke.
+    static bool keycode_is_spare(KeyCode keycode) { return SpareKeys::instance().pending(keycode); }
 
     Display *display_;
-    std::optional<KeyCode> remapped_;
+    QByteArray display_name_;
 };
 
 class X11InputSynthesis final : public InputSynthesis {
@@ -237,7 +326,7 @@ public:
             XCloseDisplay(display);
             return std::unexpected(QStringLiteral("the X server offers no XKEYBOARD extension"));
         }
-        auto synthesizer = std::make_unique<X11InputSynthesizer>(display);
+        auto synthesizer = std::make_unique<X11InputSynthesizer>(display, display_name_);
         synthesizer->wait_until_keys_released();
         return synthesizer;
     }
