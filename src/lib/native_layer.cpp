@@ -6,6 +6,7 @@
 #include "src/service/transcribe_command.h"
 #include "src/shell/shell_commands.h"
 #include "src/text/text_commands.h"
+#include "src/updates/update_commands.h"
 
 namespace orvik::native {
 
@@ -19,6 +20,8 @@ ShellFacilities with_system_back_ends(ShellFacilities facilities)
         facilities.global_shortcuts = platform::make_system_global_shortcuts();
     if (!facilities.tray)
         facilities.tray = platform::make_system_tray();
+    if (!facilities.autostart)
+        facilities.autostart = platform::make_system_autostart();
     return facilities;
 }
 
@@ -44,6 +47,7 @@ void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
     register_session_commands(dispatcher);
     register_local_data_commands(dispatcher);
     register_shell_commands(dispatcher, shell);
+    register_update_commands(dispatcher, shell);
 }
 
 }  // namespace orvik::native
