@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <chrono>
 #include <memory>
 
 namespace orvik::cli {
@@ -22,6 +23,11 @@ constexpr char kUsage[] =
     "           are a JSON object, given inline, read from FILE with '@FILE'\n"
     "           or from standard input with '-'; without them the command\n"
     "           gets {}.\n";
+
+// The clipboard lives in the process that owns it: a command that left text
+// there (a paste, a copy) keeps this process alive until another
+// application has fetched it, or this long.
+constexpr auto kClipboardHandOverLimit = std::chrono::seconds(2);
 
 int usage(std::FILE *stream, int code)
 {
@@ -43,6 +49,8 @@ bool needs_gui_application(const QString &command, const QJsonObject &args)
 {
     if (command == QLatin1String("transcribe_microphone_audio"))
         return args.value(QLatin1String("copyToClipboard")).toBool();
+    if (command.startsWith(QLatin1String("orvik_secure_session_")))
+        return false;  // the keychain is reached over D-Bus, not the display
     return true;
 }
 
@@ -77,7 +85,10 @@ int invoke(int &argc, char **argv, const QString &command, const QByteArray &jso
         } else {
             std::fprintf(err, "%s\n", qPrintable(result.error()));
         }
-        QCoreApplication::exit(code);
+        std::fflush(out);
+        std::fflush(err);
+        layer.shell().clipboard().when_content_taken(kClipboardHandOverLimit,
+                                                     [&code] { QCoreApplication::exit(code); });
     });
     QCoreApplication::exec();
     return code;

@@ -2,8 +2,10 @@
 
 #include "src/data/local_data_commands.h"
 #include "src/platform/system_facilities.h"
+#include "src/service/session_store.h"
 #include "src/service/transcribe_command.h"
 #include "src/shell/shell_commands.h"
+#include "src/text/text_commands.h"
 #include "src/updates/update_commands.h"
 
 namespace orvik::native {
@@ -41,6 +43,8 @@ NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
     register_transcribe_command(dispatcher, shell);
+    register_text_commands(dispatcher, shell);
+    register_session_commands(dispatcher);
     register_local_data_commands(dispatcher);
     register_shell_commands(dispatcher, shell);
     register_update_commands(dispatcher, shell);

@@ -1,0 +1,112 @@
+// The session store against a real Secret Service (a private gnome-keyring):
+// the token round trip, a missing item that is not an error, and a locked
+// keyring that is a failure, never "signed out".
+
+#include "src/platform/secret_store.h"
+#include "src/service/session_store.h"
+#include "tests/support/qt_printers.h"
+
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <gtest/gtest.h>
+
+using namespace orvik;
+
+namespace {
+
+const QString kToken = QStringLiteral("tok-7c1e9a5b-secret");
+
+// Every log line of the test program, to prove the token never reaches one.
+QStringList &log_lines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+class SessionKeychain : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            log_lines().append(message);
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        qInstallMessageHandler(nullptr);
+        for (const QString &line : log_lines())
+            EXPECT_FALSE(line.contains(kToken)) << qPrintable(line);
+    }
+
+    std::unique_ptr<platform::SecretStore> store_ = platform::make_system_secret_store();
+};
+
+TEST_F(SessionKeychain, StoresOneTrimmedTokenAndClearsIt)
+{
+    auto loaded = native::secure_session_load(*store_);
+    ASSERT_TRUE(loaded) << qPrintable(loaded.error());
+    EXPECT_EQ(*loaded, QString()) << "no item yet loads as the empty text";
+    EXPECT_TRUE(native::secure_session_clear(*store_)) << "clearing nothing succeeds";
+
+    ASSERT_TRUE(native::secure_session_save(*store_, QStringLiteral("an-older-token")));
+    auto saved = native::secure_session_save(*store_, QStringLiteral("  ") + kToken + QStringLiteral("\n"));
+    ASSERT_TRUE(saved) << qPrintable(saved.error());
+    loaded = native::secure_session_load(*store_);
+    ASSERT_TRUE(loaded) << qPrintable(loaded.error());
+    EXPECT_EQ(*loaded, kToken) << "the second save replaced the first, trimmed";
+
+    ASSERT_TRUE(native::secure_session_save(*store_, QStringLiteral(" \t ")));
+    loaded = native::secure_session_load(*store_);
+    ASSERT_TRUE(loaded) << qPrintable(loaded.error());
+    EXPECT_EQ(*loaded, QString()) << "a blank save signs out";
+    EXPECT_TRUE(native::secure_session_clear(*store_));
+    EXPECT_TRUE(native::secure_session_clear(*store_));
+}
+
+std::expected<void, QString> drop_value(const std::expected<QString, QString> &outcome)
+{
+    if (!outcome)
+        return std::unexpected(outcome.error());
+    return {};
+}
+
+void lock_default_collection()
+{
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    SecretCollection *collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+    ASSERT_NE(collection, nullptr);
+    GList objects{collection, nullptr, nullptr};
+    GError *error = nullptr;
+    secret_service_lock_sync(service, &objects, nullptr, nullptr, &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    EXPECT_TRUE(secret_collection_get_locked(collection));
+    g_object_unref(collection);
+    g_object_unref(service);
+}
+
+// Runs last: nothing in this session can unlock the keyring again.
+TEST_F(SessionKeychain, ZLockedKeyringFailsInsteadOfLookingSignedOut)
+{
+    ASSERT_TRUE(native::secure_session_save(*store_, kToken));
+    lock_default_collection();
+
+    const std::pair<const char *, std::expected<void, QString>> outcomes[] = {
+        {"could not read session from keychain: ",
+         drop_value(native::secure_session_load(*store_))},
+        {"could not store session in keychain: ", native::secure_session_save(*store_, QStringLiteral("other"))},
+        {"could not clear session from keychain: ", native::secure_session_clear(*store_)},
+    };
+    for (const auto &[prefix, outcome] : outcomes) {
+        SCOPED_TRACE(prefix);
+        ASSERT_FALSE(outcome);
+        EXPECT_TRUE(outcome.error().startsWith(QLatin1String(prefix))) << qPrintable(outcome.error());
+        EXPECT_FALSE(outcome.error().contains(kToken));
+    }
+}
+
+}  // namespace
