@@ -1,6 +1,7 @@
 #include "app/orvik-cli/cli.h"
 
 #include "app/display_platform.h"
+#include "app/orvik-cli/lookup_app_command.h"
 #include "bridge/json.h"
 #include "src/lib/app_identity.h"
 #include "src/lib/native_layer.h"
@@ -17,12 +18,18 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: orvik-cli invoke COMMAND [JSON-ARGS | @FILE | -]\n"
+    "       orvik-cli lookup-app [--title T] [--bundle B] [--process P] [--rules FILE]\n"
     "\n"
     "  invoke   run one native command through the app's dispatcher and print\n"
     "           its JSON result (exit 0) or its error text (exit 1). Arguments\n"
     "           are a JSON object, given inline, read from FILE with '@FILE'\n"
     "           or from standard input with '-'; without them the command\n"
-    "           gets {}.\n";
+    "           gets {}.\n"
+    "  lookup-app\n"
+    "           print the app suggestion for a window with that title,\n"
+    "           application id and executable name as one JSON object\n"
+    "           (appKey, suggest, caption, matchedBy). --rules reads your own\n"
+    "           app rules (a JSON array, or settings with userRules) first.\n";
 
 // The clipboard lives in the process that owns it: a command that left text
 // there (a paste, a copy) keeps this process alive until another
@@ -132,6 +139,8 @@ int run(int &argc, char **argv, std::FILE *out, std::FILE *err)
         }
         return invoke(argc, argv, arguments.at(2), json, out, err);
     }
+    if (sub == QLatin1String("lookup-app"))
+        return lookupAppCommand(arguments.mid(2), out, err);
     std::fprintf(err, "orvik-cli: unknown subcommand '%s'\n", qPrintable(sub));
     return usage(err, 2);
 }

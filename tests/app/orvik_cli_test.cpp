@@ -85,6 +85,33 @@ TEST(OrvikCli, InvokePrintsTheJsonResultFromInlineFileOrStdinArguments)
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
+TEST(OrvikCli, LookupAppPrintsOneJsonObjectInReadingOrder)
+{
+    const CliRun title = run_cli({"lookup-app", "--title", "Inbox (2) - Mail", "--bundle", "com.apple.mail"});
+    EXPECT_EQ(title.code, 0) << title.err.toStdString();
+    EXPECT_EQ(title.out, QStringLiteral(R"({"appKey":"gmail_web","suggest":["email","reply"],)"
+                                        R"("caption":"Because you're in Gmail","matchedBy":"title"})"
+                                        "\n"));
+    EXPECT_EQ(run_cli({"lookup-app", "--process", "nothing-known"}).out,
+              QStringLiteral(R"({"appKey":"unknown","suggest":[],"caption":null,"matchedBy":"unknown"})"
+                             "\n"));
+
+    QTemporaryFile rules;
+    ASSERT_TRUE(rules.open());
+    rules.write(R"({"enabled":true,"userRules":[{"id":"r1","label":"Bank","matchRegex":"(","suggest":["email"]},)"
+                R"({"id":"r2","label":"Bank","matchRegex":"^firefox.*bank","suggest":["professional"]}]})");
+    rules.flush();
+    const CliRun user = run_cli({"lookup-app", "--process", "firefox", "--title", "My Bank", "--rules", rules.fileName()});
+    const auto result = QJsonDocument::fromJson(user.out.toUtf8()).object();
+    EXPECT_EQ(result.value("appKey").toString(), QStringLiteral("user:r2"));
+
+    const CliRun missing = run_cli({"lookup-app", "--rules", "/nonexistent/rules.json"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_EQ(run_cli({"lookup-app", "--title"}).code, 2);
+    EXPECT_EQ(run_cli({"lookup-app", "--window", "x"}).code, 2);
+}
+
 TEST(OrvikCli, UsageErrorsExitWithTwo)
 {
     EXPECT_EQ(run_cli({}).code, 2);
