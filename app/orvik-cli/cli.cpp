@@ -1,22 +1,27 @@
 #include "app/orvik-cli/cli.h"
 
+#include "app/display_platform.h"
 #include "bridge/json.h"
 #include "src/lib/app_identity.h"
 #include "src/lib/native_layer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+
+#include <memory>
 
 namespace orvik::cli {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orvik-cli invoke COMMAND [JSON-ARGS | -]\n"
+    "usage: orvik-cli invoke COMMAND [JSON-ARGS | @FILE | -]\n"
     "\n"
     "  invoke   run one native command through the app's dispatcher and print\n"
     "           its JSON result (exit 0) or its error text (exit 1). Arguments\n"
-    "           are a JSON object, given inline or read from standard input\n"
-    "           with '-'; without them the command gets {}.\n";
+    "           are a JSON object, given inline, read from FILE with '@FILE'\n"
+    "           or from standard input with '-'; without them the command\n"
+    "           gets {}.\n";
 
 int usage(std::FILE *stream, int code)
 {
@@ -30,7 +35,27 @@ int fail(std::FILE *err, const QString &message)
     return 1;
 }
 
-int invoke(const QString &command, const QByteArray &json_args, std::FILE *out, std::FILE *err)
+// Most commands use the display (clipboard, windows, keystrokes) and need a
+// GUI application object. Commands known to need none start without one,
+// which saves the platform plugin's start-up (fonts, display connection) on
+// every call of a script.
+bool needs_gui_application(const QString &command, const QJsonObject &args)
+{
+    if (command == QLatin1String("transcribe_microphone_audio"))
+        return args.value(QLatin1String("copyToClipboard")).toBool();
+    return true;
+}
+
+std::unique_ptr<QCoreApplication> make_application(int &argc, char **argv, bool gui)
+{
+    if (!gui)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    app::choose_display_platform();
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+int invoke(int &argc, char **argv, const QString &command, const QByteArray &json_args, std::FILE *out,
+           std::FILE *err)
 {
     QJsonObject args;
     if (!json_args.trimmed().isEmpty()) {
@@ -42,6 +67,7 @@ int invoke(const QString &command, const QByteArray &json_args, std::FILE *out, 
         args = parsed->toObject();
     }
 
+    const auto application = make_application(argc, argv, needs_gui_application(command, args));
     native::NativeLayer layer;
     int code = 1;
     layer.bridge().invoke(command, args, [&](bridge::Result result) {
@@ -59,8 +85,11 @@ int invoke(const QString &command, const QByteArray &json_args, std::FILE *out, 
 
 }  // namespace
 
-int run(const QStringList &arguments, std::FILE *out, std::FILE *err)
+int run(int &argc, char **argv, std::FILE *out, std::FILE *err)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     if (arguments.size() < 2)
         return usage(err, 2);
     const QString &sub = arguments.at(1);
@@ -75,16 +104,22 @@ int run(const QStringList &arguments, std::FILE *out, std::FILE *err)
             return usage(err, 2);
         QByteArray json;
         if (arguments.size() == 4) {
-            if (arguments.at(3) == QLatin1String("-")) {
+            const QString &source = arguments.at(3);
+            if (source == QLatin1String("-")) {
                 QFile in;
                 if (!in.open(stdin, QIODevice::ReadOnly))
                     return fail(err, QStringLiteral("could not read arguments from standard input"));
                 json = in.readAll();
+            } else if (source.startsWith(QLatin1Char('@'))) {
+                QFile in(source.mid(1));
+                if (!in.open(QIODevice::ReadOnly))
+                    return fail(err, QStringLiteral("could not read arguments from %1: %2").arg(in.fileName(), in.errorString()));
+                json = in.readAll();
             } else {
-                json = arguments.at(3).toUtf8();
+                json = source.toUtf8();
             }
         }
-        return invoke(arguments.at(2), json, out, err);
+        return invoke(argc, argv, arguments.at(2), json, out, err);
     }
     std::fprintf(err, "orvik-cli: unknown subcommand '%s'\n", qPrintable(sub));
     return usage(err, 2);

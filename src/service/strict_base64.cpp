@@ -1,6 +1,5 @@
 #include "src/service/strict_base64.h"
 
-#include <sodium.h>
 
 namespace orvik::native {
 namespace {
@@ -10,7 +9,7 @@ bool in_alphabet(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-// libsodium tells only that decoding failed; find the fault for the message.
+// The decoder tells only that decoding failed; find the fault for the message.
 QString describe_fault(QByteArrayView text)
 {
     const qsizetype n = text.size();
@@ -40,22 +39,31 @@ QString describe_fault(QByteArrayView text)
 
 }  // namespace
 
-std::expected<QByteArray, QString> decode_base64_strict(QByteArrayView text)
+std::expected<QByteArray, QString> decode_base64_strict(const QByteArray &text)
 {
     if (text.isEmpty())
         return QByteArray();
-    if (sodium_init() < 0)
-        return std::unexpected(QStringLiteral("base64 decoder is unavailable"));
-    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
-    size_t written = 0;
-    const char *end = nullptr;
-    const int rc = sodium_base642bin(reinterpret_cast<unsigned char *>(out.data()), static_cast<size_t>(out.size()),
-                                     text.data(), static_cast<size_t>(text.size()), nullptr, &written, &end,
-                                     sodium_base64_VARIANT_ORIGINAL);
-    if (rc != 0 || end != text.data() + text.size())
+    // Qt's decoder is fast but lenient (it takes missing padding and stray
+    // trailing bits); the length, padding and last-symbol checks make it
+    // canonical.
+    if (text.size() % 4 != 0)
         return std::unexpected(describe_fault(text));
-    out.truncate(static_cast<qsizetype>(written));
-    return out;
+    const qsizetype padding = text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0;
+    if (padding > 0) {
+        const char last = text[text.size() - padding - 1];
+        const int value = last >= 'A' && last <= 'Z'   ? last - 'A'
+                          : last >= 'a' && last <= 'z' ? last - 'a' + 26
+                          : last >= '0' && last <= '9' ? last - '0' + 52
+                          : last == '+'                ? 62
+                                                       : 63;
+        const int unused_bits = padding == 2 ? 0x0f : 0x03;
+        if (value & unused_bits)
+            return std::unexpected(describe_fault(text));
+    }
+    auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result || result.decoded.size() != text.size() / 4 * 3 - padding)
+        return std::unexpected(describe_fault(text));
+    return std::move(result.decoded);
 }
 
 }  // namespace orvik::native

@@ -1,0 +1,95 @@
+// orvik-cli as users and scripts run it: a separate process, exit codes,
+// stdout for results and stderr for errors.
+
+#include "tests/src/service/loopback_server.h"
+#include "tests/support/qt_printers.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+CliRun run_cli(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));  // headless, like a script on a server
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ORVIK_CLI_PATH), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(OrvikCli, InvokeReportsErrorsOnStderrWithExitCodeOne)
+{
+    const struct {
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {{"invoke", "no_such_command"}, "command no_such_command not found\n"},
+        {{"invoke", "transcribe_microphone_audio", "{}"},
+         "invalid args `audioBase64` for command `transcribe_microphone_audio`: command transcribe_microphone_audio "
+         "missing required key audioBase64\n"},
+        {{"invoke", "transcribe_microphone_audio", "[1]"}, "arguments must be a JSON object\n"},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString();
+        // Qt may warn about the environment first; the error is the last line.
+        EXPECT_TRUE(r.err.endsWith(c.error)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    const CliRun bad_json = run_cli({"invoke", "x", "{oops"});
+    EXPECT_EQ(bad_json.code, 1);
+    EXPECT_TRUE(bad_json.err.contains("arguments are not valid JSON: ")) << bad_json.err.toStdString();
+}
+
+TEST(OrvikCli, InvokePrintsTheJsonResultFromInlineFileOrStdinArguments)
+{
+    orvik::test::LoopbackServer server;
+    server.reply_with({200, R"({"text":"from the cli"})"});
+    const QJsonObject args{
+        {"audioBase64", "AAAA"},  {"mimeType", "audio/wav"},    {"mode", "transcribe_only"},
+        {"targetLanguage", "en"}, {"copyToClipboard", false},   {"storeHistory", false},
+        {"backendUrl", QString::fromStdString(server.base_url())}, {"authToken", ""},
+    };
+    const QByteArray json = QJsonDocument(args).toJson(QJsonDocument::Compact);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(json);
+    file.flush();
+
+    const CliRun runs[] = {
+        run_cli({"invoke", "transcribe_microphone_audio", QString::fromUtf8(json)}),
+        run_cli({"invoke", "transcribe_microphone_audio", "@" + file.fileName()}),
+        run_cli({"invoke", "transcribe_microphone_audio", "-"}, json),
+    };
+    for (const CliRun &r : runs) {
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const auto result = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_EQ(result.value("text").toString(), QStringLiteral("from the cli"));
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST(OrvikCli, UsageErrorsExitWithTwo)
+{
+    EXPECT_EQ(run_cli({}).code, 2);
+    EXPECT_EQ(run_cli({"frobnicate"}).code, 2);
+    EXPECT_EQ(run_cli({"--help"}).code, 0);
+}
+
+}  // namespace
