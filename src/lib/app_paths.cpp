@@ -2,21 +2,40 @@
 
 #include "src/lib/app_identity.h"
 
-#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
 
 namespace orvik::native {
 
-std::expected<QString, QString> app_data_dir()
+std::expected<QString, AppDataDirError> resolve_app_data_dir()
 {
     // GenericDataLocation honours XDG_DATA_HOME and falls back to ~/.local/share.
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
-        return std::unexpected(QStringLiteral("no per-user data directory is available"));
+        return std::unexpected(
+            AppDataDirError{AppDataDirError::Kind::Unavailable, QStringLiteral("no per-user data directory is known")});
     const QString dir = base + QLatin1Char('/') + QLatin1StringView(kBundleIdentifier);
-    if (!QDir().mkpath(dir))
-        return std::unexpected(QStringLiteral("could not create directory %1").arg(dir));
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(dir).toStdString()), ec);
+    if (ec) {
+        return std::unexpected(AppDataDirError{AppDataDirError::Kind::NotCreated,
+                                               dir + QStringLiteral(": ") + QString::fromLocal8Bit(ec.message())});
+    }
     return dir;
+}
+
+std::expected<QString, QString> app_data_dir()
+{
+    auto dir = resolve_app_data_dir();
+    if (!dir) {
+        if (dir.error().kind == AppDataDirError::Kind::NotCreated)
+            return std::unexpected(QStringLiteral("could not create directory ") + dir.error().detail);
+        return std::unexpected(dir.error().detail);
+    }
+    return *dir;
 }
 
 std::expected<QString, QString> app_data_path(const QString &name)

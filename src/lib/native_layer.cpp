@@ -1,5 +1,6 @@
 #include "src/lib/native_layer.h"
 
+#include "src/data/local_data_commands.h"
 #include "src/platform/system_clipboard.h"
 #include "src/service/transcribe_command.h"
 
@@ -16,6 +17,7 @@ NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
     register_transcribe_command(dispatcher, shell);
+    register_local_data_commands(dispatcher);
 }
 
 }  // namespace orvik::native
