@@ -4,9 +4,11 @@
 #include "app/display_platform.h"
 #include "src/lib/app_identity.h"
 #include "src/lib/native_layer.h"
+#include "src/shell/shell_commands.h"
 #include "ui/ui_layer.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -20,12 +22,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromLatin1(native::kProductName));
     QApplication::setApplicationVersion(QString::fromLatin1(native::kVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(native::kBundleIdentifier));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
 
     native::NativeLayer native_layer;
     ui::UiLayer ui_layer(native_layer.bridge());
     native_layer.shell().windows().set_view_factory(
         [&ui_layer](const QString &label, const QString &query) { return ui_layer.create_view(label, query); });
 
+    native::install_shell_startup_steps(native_layer.shell());
     if (auto started = native_layer.shell().start(); !started) {
         std::fprintf(stderr, "error while running Orvik: %s\n", qPrintable(started.error()));
         return 1;

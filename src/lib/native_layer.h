@@ -12,8 +12,10 @@ namespace orvik::native {
 
 class NativeLayer {
 public:
-    // Uses the system clipboard unless the caller supplies one (tests).
-    explicit NativeLayer(std::unique_ptr<platform::Clipboard> clipboard = {});
+    // Every facility left empty gets this build's system back end; tests
+    // supply fakes.
+    explicit NativeLayer(ShellFacilities facilities = {});
+    explicit NativeLayer(std::unique_ptr<platform::Clipboard> clipboard);
 
     Shell &shell() { return shell_; }
     CommandDispatcher &dispatcher() { return dispatcher_; }

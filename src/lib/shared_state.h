@@ -3,6 +3,8 @@
 // whole process behind its own mutex; callers touch one at a time and never
 // call into the shell while holding a lock.
 
+#include "src/platform/hotkey.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -29,13 +31,7 @@ private:
 
 // A global hotkey as registered with the system: modifier set plus the
 // physical key, named by its W3C UI Events code ("KeyA", "Space", "F5").
-struct Hotkey {
-    enum Modifier : std::uint8_t { Shift = 1, Alt = 2, Super = 4, Control = 8 };
-    std::uint8_t modifiers = 0;
-    QString code;
-
-    bool operator==(const Hotkey &) const = default;
-};
+using Hotkey = platform::Hotkey;
 
 struct HotkeySlot {
     std::optional<QString> accelerator;  // exactly as passed to the successful register call

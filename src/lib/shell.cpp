@@ -32,9 +32,14 @@ protected:
 
 }  // namespace
 
-Shell::Shell(std::unique_ptr<platform::Clipboard> clipboard, QObject *parent)
-    : QObject(parent), clipboard_(std::move(clipboard))
+Shell::Shell(ShellFacilities facilities, QObject *parent)
+    : QObject(parent),
+      clipboard_(std::move(facilities.clipboard)),
+      global_shortcuts_(std::move(facilities.global_shortcuts)),
+      tray_(std::move(facilities.tray)),
+      timers_(facilities.timers ? std::move(facilities.timers) : std::make_unique<MainThreadTimers>(*this))
 {
+    Q_ASSERT(clipboard_ && global_shortcuts_ && tray_);
     async_pool_.setObjectName(QStringLiteral("orvik-async"));
     blocking_pool_.setObjectName(QStringLiteral("orvik-blocking"));
     // Uploads, update checks and timer tasks may wait on the network for a

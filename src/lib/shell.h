@@ -7,8 +7,11 @@
 
 #include "src/lib/event_bus.h"
 #include "src/lib/shared_state.h"
+#include "src/lib/timer_tasks.h"
 #include "src/lib/window_registry.h"
 #include "src/platform/clipboard.h"
+#include "src/platform/global_shortcuts.h"
+#include "src/platform/tray.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -27,16 +30,29 @@ struct StartupSteps {
     std::function<void()> start_launch_update_task;                  // runs detached on the pool
 };
 
+// The OS facilities the shell runs on. The app and orvik-cli get this
+// build's system back ends; tests hand in fakes. Timers left empty become
+// real timers on the shell's thread.
+struct ShellFacilities {
+    std::unique_ptr<platform::Clipboard> clipboard;
+    std::unique_ptr<platform::GlobalShortcuts> global_shortcuts;
+    std::unique_ptr<platform::Tray> tray;
+    std::unique_ptr<TimerTasks> timers;
+};
+
 class Shell : public QObject {
     Q_OBJECT
 public:
-    explicit Shell(std::unique_ptr<platform::Clipboard> clipboard, QObject *parent = nullptr);
+    explicit Shell(ShellFacilities facilities, QObject *parent = nullptr);
     ~Shell() override;
 
     SharedState &state() { return state_; }
     EventBus &events() { return events_; }
     WindowRegistry &windows() { return windows_; }
     platform::Clipboard &clipboard() { return *clipboard_; }
+    platform::GlobalShortcuts &global_shortcuts() { return *global_shortcuts_; }
+    platform::Tray &tray() { return *tray_; }
+    TimerTasks &timers() { return *timers_; }
     QThreadPool &async_pool() { return async_pool_; }
     QThreadPool &blocking_pool() { return blocking_pool_; }
 
@@ -57,6 +73,9 @@ private:
     EventBus events_;
     WindowRegistry windows_;
     std::unique_ptr<platform::Clipboard> clipboard_;
+    std::unique_ptr<platform::GlobalShortcuts> global_shortcuts_;
+    std::unique_ptr<platform::Tray> tray_;
+    std::unique_ptr<TimerTasks> timers_;
     QThreadPool async_pool_;
     QThreadPool blocking_pool_;
     StartupSteps startup_;

@@ -35,8 +35,14 @@ std::expected<QWidget *, QString> WindowRegistry::create(const WindowConfig &con
     window->setObjectName(config.label);
     window->setWindowTitle(config.title);
     window->setAttribute(Qt::WA_ShowWithoutActivating, config.show_without_activating);
+    if (config.translucent) {
+        window->setAttribute(Qt::WA_TranslucentBackground);
+        window->setAttribute(Qt::WA_NoSystemBackground);
+    }
     window->resize(config.size);
-    if (config.minimum_size.isValid())
+    if (!config.resizable)
+        window->setFixedSize(config.size);
+    else if (config.minimum_size.isValid())
         window->setMinimumSize(config.minimum_size);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

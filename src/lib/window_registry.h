@@ -22,6 +22,8 @@ struct WindowConfig {
     QSize minimum_size;
     Qt::WindowFlags flags = Qt::Window;
     bool show_without_activating = false;
+    bool translucent = false;  // the window and its view let the desktop show through
+    bool resizable = true;
     bool visible = true;
 };
 

@@ -1,0 +1,84 @@
+#include "src/shell/desktop_integration_report.h"
+
+#include "src/lib/command_dispatcher.h"
+#include "src/lib/shell.h"
+
+namespace orvik::native {
+namespace {
+
+// Byte-wise on the UTF-8 form, ignoring the case of ASCII letters only: two
+// spellings of one key combination are deliberately different accelerators.
+bool same_accelerator(const QString &registered, const QString &configured)
+{
+    const QByteArray a = registered.toUtf8();
+    const QByteArray b = configured.toUtf8();
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lower(a.at(i)) != lower(b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+QJsonObject feature(const char *status, const char *reason)
+{
+    return QJsonObject{
+        {QStringLiteral("available"), true},
+        {QStringLiteral("status"), QString::fromLatin1(status)},
+        {QStringLiteral("reason"), QString::fromUtf8(reason)},
+    };
+}
+
+}  // namespace
+
+QJsonObject desktop_integration_state(const QString &configured_hotkey,
+                                      const std::optional<QString> &registered_accelerator)
+{
+    QString configured = configured_hotkey.trimmed();
+    if (configured.isEmpty())
+        configured = QString::fromLatin1(kDefaultAccelerator);
+    const bool registered = registered_accelerator && same_accelerator(*registered_accelerator, configured);
+
+    QJsonObject hotkey{
+        {QStringLiteral("available"), true},
+        {QStringLiteral("status"), registered ? QStringLiteral("registered") : QStringLiteral("not_registered")},
+        {QStringLiteral("reason"),
+         registered ? QStringLiteral("The global hotkey is registered with the X server through Orvik's "
+                                     "global-shortcut facility, as a key grab on the root window.")
+                    : QStringLiteral("Global hotkey plugin is loaded; call register_global_hotkey to activate it.")},
+        {QStringLiteral("configuredHotkey"), configured},
+        {QStringLiteral("registered"), registered},
+    };
+
+    return QJsonObject{
+        {QStringLiteral("globalHotkey"), hotkey},
+        {QStringLiteral("tray"),
+         feature("active",
+                 "System tray icon is registered; closing the window keeps Orvik running in the background.")},
+        {QStringLiteral("directPaste"),
+         feature("available",
+                 "Direct paste is active through the XTest input synthesiser: the text is staged on the clipboard "
+                 "and Ctrl+V is sent to the focused application.")},
+        {QStringLiteral("clipboardCopy"),
+         feature("available", "Clipboard copy is enabled through the shell's clipboard facility, which owns the "
+                              "X11 CLIPBOARD selection.")},
+        {QStringLiteral("secureTokenStorage"),
+         feature("available",
+                 "OS keychain integration is active through the keychain facility, which uses the Linux Secret "
+                 "Service library (libsecret) in this build and the Windows Credential Manager or the macOS "
+                 "Keychain on those systems.")},
+    };
+}
+
+void register_desktop_integration_command(CommandDispatcher &dispatcher, Shell &shell)
+{
+    dispatcher.register_command("get_desktop_integration_state", [&shell](const CommandArgs &args) {
+        const auto registered = shell.state().activeHotkey.with(
+            [](ActiveHotkeyData &data) { return data.dictation.accelerator; });
+        return bridge::Result(desktop_integration_state(args.string("configuredHotkey"), registered));
+    });
+}
+
+}  // namespace orvik::native
