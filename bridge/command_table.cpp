@@ -97,9 +97,9 @@ std::span<const CommandSpec> commandTable()
 
 const CommandSpec *findCommand(const QString &name)
 {
-    for (const auto &spec : kCommands) {
-        if (name == QLatin1StringView(spec.name))
-            return &spec;
+    for (const auto &command : kCommands) {
+        if (name == QLatin1StringView(command.name))
+            return &command;
     }
     return nullptr;
 }
@@ -109,9 +109,9 @@ const char *argTypeName(ArgType type)
     return type == String ? "a string" : "a boolean";
 }
 
-QString checkArguments(const CommandSpec &spec, const QJsonObject &args)
+QString checkArguments(const CommandSpec &command, const QJsonObject &args)
 {
-    for (const auto &arg : spec.args) {
+    for (const auto &arg : command.args) {
         const QString key = QString::fromLatin1(arg.key);
         const auto it = args.constFind(key);
         const bool absent = it == args.constEnd() || it->isUndefined();
@@ -119,11 +119,11 @@ QString checkArguments(const CommandSpec &spec, const QJsonObject &args)
             continue;
         if (absent) {
             return QStringLiteral("invalid args `%1` for command `%2`: command %2 missing required key %1")
-                .arg(key, QLatin1StringView(spec.name));
+                .arg(key, QLatin1StringView(command.name));
         }
         if (!hasType(*it, arg.type)) {
             return QStringLiteral("invalid args `%1` for command `%2`: invalid type, expected %3")
-                .arg(key, QLatin1StringView(spec.name), QLatin1StringView(argTypeName(arg.type)));
+                .arg(key, QLatin1StringView(command.name), QLatin1StringView(argTypeName(arg.type)));
         }
     }
     return {};

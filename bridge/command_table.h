@@ -37,9 +37,9 @@ struct CommandSpec {
 std::span<const CommandSpec> commandTable();
 const CommandSpec *findCommand(const QString &name);
 
-// Checks `args` against `spec`; on failure returns the shell's standard
+// Checks `args` against `command`; on failure returns the shell's standard
 // message naming the command and the key, otherwise an empty string.
-QString checkArguments(const CommandSpec &spec, const QJsonObject &args);
+QString checkArguments(const CommandSpec &command, const QJsonObject &args);
 
 const char *argTypeName(ArgType type);
 

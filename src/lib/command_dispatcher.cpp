@@ -36,11 +36,11 @@ CommandDispatcher::CommandDispatcher(QThreadPool &async_pool, QThreadPool &block
 
 void CommandDispatcher::register_command(const char *name, CommandHandler handler, Placement placement)
 {
-    const auto *spec = bridge::findCommand(QString::fromLatin1(name));
-    Q_ASSERT_X(spec, "register_command", name);
-    if (!spec)
+    const auto *command = bridge::findCommand(QString::fromLatin1(name));
+    Q_ASSERT_X(command, "register_command", name);
+    if (!command)
         qFatal("command %s is not in the command table", name);
-    handlers_.insert(QString::fromLatin1(name), Entry{spec, std::move(handler), placement});
+    handlers_.insert(QString::fromLatin1(name), Entry{command, std::move(handler), placement});
 }
 
 bool CommandDispatcher::has_handler(const QString &name) const
@@ -59,13 +59,13 @@ bridge::Result CommandDispatcher::run_guarded(const Entry &entry, const QJsonObj
     try {
         return entry.handler(CommandArgs(args));
     } catch (const std::exception &e) {
-        qCCritical(lcDispatch) << "command" << entry.spec->name << "threw:" << e.what();
+        qCCritical(lcDispatch) << "command" << entry.command->name << "threw:" << e.what();
         return std::unexpected(QStringLiteral("command %1 failed unexpectedly: %2")
-                                   .arg(QLatin1StringView(entry.spec->name), QString::fromUtf8(e.what())));
+                                   .arg(QLatin1StringView(entry.command->name), QString::fromUtf8(e.what())));
     } catch (...) {
-        qCCritical(lcDispatch) << "command" << entry.spec->name << "threw a non-standard exception";
+        qCCritical(lcDispatch) << "command" << entry.command->name << "threw a non-standard exception";
         return std::unexpected(
-            QStringLiteral("command %1 failed unexpectedly").arg(QLatin1StringView(entry.spec->name)));
+            QStringLiteral("command %1 failed unexpectedly").arg(QLatin1StringView(entry.command->name)));
     }
 }
 
@@ -85,7 +85,7 @@ void CommandDispatcher::dispatch(const QString &name, const QJsonObject &args, b
         return;
     }
     const Entry &entry = *it;
-    if (QString problem = bridge::checkArguments(*entry.spec, args); !problem.isEmpty()) {
+    if (QString problem = bridge::checkArguments(*entry.command, args); !problem.isEmpty()) {
         deliver(std::move(reply), std::unexpected(std::move(problem)));
         return;
     }
@@ -93,7 +93,7 @@ void CommandDispatcher::dispatch(const QString &name, const QJsonObject &args, b
         run_on(blocking_pool_, entry, args, std::move(reply));
         return;
     }
-    if (entry.spec->mode == bridge::Mode::Sync) {
+    if (entry.command->mode == bridge::Mode::Sync) {
         deliver(std::move(reply), run_guarded(entry, args));
         return;
     }

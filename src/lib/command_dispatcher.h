@@ -58,7 +58,7 @@ public:
 
 private:
     struct Entry {
-        const bridge::CommandSpec *spec;
+        const bridge::CommandSpec *command;
         CommandHandler handler;
         Placement placement;
     };
