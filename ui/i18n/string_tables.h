@@ -1,0 +1,40 @@
+#pragma once
+// The interface texts in English, Hebrew and Russian. Keys are lower-case
+// dot paths (area, optional sub-area, name); every table carries the same
+// keys.
+//
+// How texts are put together:
+// - "{value}", "{action}" and "{status}" are placeholders, filled by
+//   fillTemplate ("{value} ago", "{action} failed ({status}). ...").
+// - A `_prefix`/`_suffix` pair surrounds a value and carries its own spacing
+//   ("Current hotkey " + hotkey + ". Activate to set a new one."), except
+//   history.empty.press_prefix/press_suffix, which are joined to the hotkey
+//   with single spaces like the hint row (slip.hint.press, hotkey,
+//   slip.hint.in_any_app).
+// - error.slip.audio_not_available starts with its own blank: it is appended
+//   directly to the body of a transcription card.
+// - The third first-run lesson reads slip.onboarding.text_lands, a blank, the
+//   emphasised slip.onboarding.where_typing, then slip.onboarding.copy_appears
+//   (which begins with the full stop).
+
+#include <span>
+#include <string_view>
+
+namespace orvik::ui::i18n {
+
+struct StringEntry {
+    std::string_view key;
+    std::string_view text;  // UTF-8
+};
+
+struct LanguageTable {
+    std::span<const StringEntry> texts;
+    // Replacements used on Linux for the few texts that name the Windows key.
+    std::span<const StringEntry> linuxTexts;
+};
+
+LanguageTable englishTable();
+LanguageTable hebrewTable();
+LanguageTable russianTable();
+
+}  // namespace orvik::ui::i18n

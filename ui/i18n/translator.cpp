@@ -1,0 +1,91 @@
+#include "ui/i18n/translator.h"
+
+#include "ui/i18n/locale.h"
+#include "ui/i18n/string_tables.h"
+
+#include <array>
+#include <mutex>
+
+namespace orvik::ui::i18n {
+namespace {
+
+using namespace Qt::StringLiterals;
+using TextMap = QHash<QString, QString>;
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::shared_ptr<const TextMap> buildMap(const LanguageTable &table, bool linux)
+{
+    auto map = std::make_shared<TextMap>();
+    map->reserve(qsizetype(table.texts.size()));
+    for (const StringEntry &entry : table.texts)
+        map->insert(fromUtf8(entry.key), fromUtf8(entry.text));
+    if (linux) {
+        for (const StringEntry &entry : table.linuxTexts)
+            map->insert(fromUtf8(entry.key), fromUtf8(entry.text));
+    }
+    return map;
+}
+
+// The tables are built once per language and platform wording and shared by
+// every translator.
+std::shared_ptr<const TextMap> tableFor(const QString &locale, HostPlatform platform)
+{
+    static std::mutex mutex;
+    static std::array<std::array<std::shared_ptr<const TextMap>, 2>, 3> cache;
+    const int language = locale == "he"_L1 ? 1 : locale == "ru"_L1 ? 2 : 0;
+    const bool linux = platform == HostPlatform::Linux;
+    std::lock_guard lock(mutex);
+    auto &slot = cache[language][linux ? 1 : 0];
+    if (!slot) {
+        const LanguageTable table = language == 1 ? hebrewTable() : language == 2 ? russianTable() : englishTable();
+        slot = buildMap(table, linux);
+    }
+    return slot;
+}
+
+}  // namespace
+
+Translator::Translator(const QString &locale, HostPlatform platform)
+    : locale_(locale == "he"_L1 || locale == "ru"_L1 ? locale : u"en"_s),
+      texts_(tableFor(locale_, platform)),
+      english_(tableFor(u"en"_s, platform))
+{
+}
+
+Translator::Translator(const QString &locale, const LanguageTable &texts, const LanguageTable &english,
+                       HostPlatform platform)
+    : locale_(locale == "he"_L1 || locale == "ru"_L1 ? locale : u"en"_s),
+      texts_(buildMap(texts, platform == HostPlatform::Linux)),
+      english_(buildMap(english, platform == HostPlatform::Linux))
+{
+}
+
+QString Translator::t(const QString &key, const QString &fallback) const
+{
+    if (const QString text = texts_->value(key); !text.isEmpty())
+        return text;
+    if (const QString text = english_->value(key); !text.isEmpty())
+        return text;
+    return fallback;
+}
+
+Qt::LayoutDirection Translator::layoutDirection() const
+{
+    return localeDirection(locale_);
+}
+
+QString fillTemplate(const QString &templateText, const QString &placeholder, const QString &value)
+{
+    const qsizetype at = templateText.indexOf(placeholder);
+    if (at < 0)
+        return templateText;
+    QString filled = templateText;
+    filled.replace(at, placeholder.size(), value);
+    return filled;
+}
+
+}  // namespace orvik::ui::i18n
