@@ -5,6 +5,7 @@
 #include "src/lib/app_identity.h"
 #include "src/lib/native_layer.h"
 #include "src/shell/shell_commands.h"
+#include "src/updates/launch_update_task.h"
 #include "ui/ui_layer.h"
 
 #include <QApplication>
@@ -25,6 +26,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
 
     native::NativeLayer native_layer;
+    // Only the desktop app checks for updates on its own; declared after the
+    // native layer so that it ends its task before the shell shuts down.
+    native::LaunchUpdateTask launch_updates(native_layer.shell());
     ui::UiLayer ui_layer(native_layer.bridge());
     native_layer.shell().windows().set_view_factory(
         [&ui_layer](const QString &label, const QString &query) { return ui_layer.create_view(label, query); });

@@ -4,6 +4,7 @@
 #include "src/platform/system_facilities.h"
 #include "src/service/transcribe_command.h"
 #include "src/shell/shell_commands.h"
+#include "src/updates/update_commands.h"
 
 namespace orvik::native {
 
@@ -17,6 +18,8 @@ ShellFacilities with_system_back_ends(ShellFacilities facilities)
         facilities.global_shortcuts = platform::make_system_global_shortcuts();
     if (!facilities.tray)
         facilities.tray = platform::make_system_tray();
+    if (!facilities.autostart)
+        facilities.autostart = platform::make_system_autostart();
     return facilities;
 }
 
@@ -40,6 +43,7 @@ void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
     register_transcribe_command(dispatcher, shell);
     register_local_data_commands(dispatcher);
     register_shell_commands(dispatcher, shell);
+    register_update_commands(dispatcher, shell);
 }
 
 }  // namespace orvik::native

@@ -37,9 +37,10 @@ Shell::Shell(ShellFacilities facilities, QObject *parent)
       clipboard_(std::move(facilities.clipboard)),
       global_shortcuts_(std::move(facilities.global_shortcuts)),
       tray_(std::move(facilities.tray)),
+      autostart_(std::move(facilities.autostart)),
       timers_(facilities.timers ? std::move(facilities.timers) : std::make_unique<MainThreadTimers>(*this))
 {
-    Q_ASSERT(clipboard_ && global_shortcuts_ && tray_);
+    Q_ASSERT(clipboard_ && global_shortcuts_ && tray_ && autostart_);
     async_pool_.setObjectName(QStringLiteral("orvik-async"));
     blocking_pool_.setObjectName(QStringLiteral("orvik-blocking"));
     // Uploads, update checks and timer tasks may wait on the network for a

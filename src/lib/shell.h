@@ -9,6 +9,7 @@
 #include "src/lib/shared_state.h"
 #include "src/lib/timer_tasks.h"
 #include "src/lib/window_registry.h"
+#include "src/platform/autostart.h"
 #include "src/platform/clipboard.h"
 #include "src/platform/global_shortcuts.h"
 #include "src/platform/tray.h"
@@ -37,6 +38,7 @@ struct ShellFacilities {
     std::unique_ptr<platform::Clipboard> clipboard;
     std::unique_ptr<platform::GlobalShortcuts> global_shortcuts;
     std::unique_ptr<platform::Tray> tray;
+    std::unique_ptr<platform::Autostart> autostart;
     std::unique_ptr<TimerTasks> timers;
 };
 
@@ -52,6 +54,7 @@ public:
     platform::Clipboard &clipboard() { return *clipboard_; }
     platform::GlobalShortcuts &global_shortcuts() { return *global_shortcuts_; }
     platform::Tray &tray() { return *tray_; }
+    platform::Autostart &autostart() { return *autostart_; }
     TimerTasks &timers() { return *timers_; }
     QThreadPool &async_pool() { return async_pool_; }
     QThreadPool &blocking_pool() { return blocking_pool_; }
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<platform::Clipboard> clipboard_;
     std::unique_ptr<platform::GlobalShortcuts> global_shortcuts_;
     std::unique_ptr<platform::Tray> tray_;
+    std::unique_ptr<platform::Autostart> autostart_;
     std::unique_ptr<TimerTasks> timers_;
     QThreadPool async_pool_;
     QThreadPool blocking_pool_;

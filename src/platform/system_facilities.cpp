@@ -3,7 +3,9 @@
 #include "src/platform/qt_tray.h"
 #include "src/platform/system_clipboard.h"
 #include "src/platform/unavailable_global_shortcuts.h"
+#include "src/platform/x11/install_layout.h"
 #include "src/platform/x11/x11_global_shortcuts.h"
+#include "src/platform/x11/xdg_autostart.h"
 
 #include <QGuiApplication>
 
@@ -41,6 +43,12 @@ std::unique_ptr<GlobalShortcuts> make_system_global_shortcuts()
 std::unique_ptr<Tray> make_system_tray()
 {
     return std::make_unique<QtTray>();
+}
+
+std::unique_ptr<Autostart> make_system_autostart()
+{
+    const auto &layout = install_layout();
+    return std::make_unique<XdgAutostart>(layout ? layout->app_executable() : QString());
 }
 
 }  // namespace orvik::platform

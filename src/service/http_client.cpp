@@ -49,6 +49,44 @@ size_t collect_body(char *data, size_t size, size_t items, void *target)
     return size * items;
 }
 
+StreamedReply reply_head(CURL *easy)
+{
+    StreamedReply head;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+        head.content_length = static_cast<std::int64_t>(length);
+    return head;
+}
+
+struct StreamState {
+    CURL *easy = nullptr;
+    const BodySink *sink = nullptr;
+    const std::atomic_bool *cancel = nullptr;
+    std::optional<StreamedReply> head;  // known once the first body byte arrived
+    bool delivering = false;
+
+    static size_t write(char *data, size_t size, size_t items, void *self)
+    {
+        auto *s = static_cast<StreamState *>(self);
+        const size_t n = size * items;
+        if (!s->head) {
+            // Redirect bodies never reach this callback, so this is the final reply.
+            s->head = reply_head(s->easy);
+            s->delivering = s->head->status >= 200 && s->head->status < 300;
+        }
+        if (!s->delivering)
+            return n;
+        return (*s->sink)(*s->head, QByteArrayView(data, static_cast<qsizetype>(n))) ? n : 0;
+    }
+
+    static int progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        const auto *s = static_cast<StreamState *>(self);
+        return s->cancel && s->cancel->load() ? 1 : 0;
+    }
+};
+
 }  // namespace
 
 struct HttpClient::Impl {
@@ -136,6 +174,8 @@ std::expected<HttpReply, QString> HttpClient::post_multipart(const QByteArray &u
     curl_easy_setopt(h, CURLOPT_TIMEOUT, s.total_timeout_s);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, s.connect_timeout_s);
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, s.idle_connection_s);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, s.low_speed_limit_bytes);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, s.low_speed_time_s);
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect_body);
@@ -151,6 +191,52 @@ std::expected<HttpReply, QString> HttpClient::post_multipart(const QByteArray &u
         reply.body_error = description;  // headers arrived, the body did not
     }
     return reply;
+}
+
+std::expected<StreamedReply, QString> HttpClient::get_streamed(const QByteArray &url,
+                                                              const std::vector<QByteArray> &headers,
+                                                              const BodySink &sink,
+                                                              const std::atomic_bool *cancel) const
+{
+    std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
+    if (!easy)
+        return std::unexpected(QStringLiteral("could not start a request"));
+    CURL *h = easy.get();
+
+    curl_slist *raw_headers = nullptr;
+    for (const auto &header : headers)
+        raw_headers = curl_slist_append(raw_headers, header.constData());
+    std::unique_ptr<curl_slist, CurlSlistDeleter> header_list(raw_headers);
+
+    StreamState state{.easy = h, .sink = &sink, .cancel = cancel};
+    char error[CURL_ERROR_SIZE] = {};
+    const auto &s = impl_->settings;
+    const bool secure = url.startsWith("https:");
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_SHARE, impl_->share);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, s.total_timeout_s);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, s.connect_timeout_s);
+    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, s.idle_connection_s);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, s.low_speed_limit_bytes);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, s.low_speed_time_s);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &StreamState::write);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &StreamState::progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK)
+        return std::unexpected(QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
+    // With an empty body nothing reached the sink, so the head is read now.
+    return state.head ? *state.head : reply_head(h);
 }
 
 std::expected<HttpClient *, QString> shared_http_client()

@@ -3,9 +3,13 @@
 // number of threads share its connection pool.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,10 +30,24 @@ struct HttpReply {
     std::optional<QString> body_error;
 };
 
+// The head of a streamed reply: the final status after redirects and the
+// body size the server announced, when it announced one.
+struct StreamedReply {
+    long status = 0;
+    std::optional<std::int64_t> content_length;
+};
+
+// Receives a success reply's body as it arrives; returning false aborts.
+using BodySink = std::function<bool(const StreamedReply &head, QByteArrayView chunk)>;
+
 struct HttpClientSettings {
-    long total_timeout_s = 120;
+    long total_timeout_s = 120;  // 0: no limit on the whole transfer
     long connect_timeout_s = 30;
     long idle_connection_s = 90;
+    // A transfer slower than this many bytes per second for `low_speed_time_s`
+    // seconds is abandoned (0: never).
+    long low_speed_limit_bytes = 0;
+    long low_speed_time_s = 0;
 };
 
 class HttpClient {
@@ -43,6 +61,14 @@ public:
     // the description never contains the request's headers.
     std::expected<HttpReply, QString> post_multipart(const QByteArray &url, const std::vector<QByteArray> &headers,
                                                      const std::vector<MultipartPart> &parts) const;
+
+    // GETs `url`, following redirects (never from HTTPS down to HTTP), and
+    // hands the body of a 2xx reply to `sink` chunk by chunk; the body of any
+    // other status is dropped. Fails when the transfer did not complete, when
+    // the sink aborted it, or when `cancel` became true.
+    std::expected<StreamedReply, QString> get_streamed(const QByteArray &url, const std::vector<QByteArray> &headers,
+                                                       const BodySink &sink,
+                                                       const std::atomic_bool *cancel = nullptr) const;
 
 private:
     struct Impl;
