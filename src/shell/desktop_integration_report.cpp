@@ -2,6 +2,7 @@
 
 #include "src/lib/command_dispatcher.h"
 #include "src/lib/shell.h"
+#include "src/platform/integration_mechanisms.h"
 
 namespace orvik::native {
 namespace {
@@ -40,13 +41,13 @@ QJsonObject desktop_integration_state(const QString &configured_hotkey,
     if (configured.isEmpty())
         configured = QString::fromLatin1(kDefaultAccelerator);
     const bool registered = registered_accelerator && same_accelerator(*registered_accelerator, configured);
+    const platform::IntegrationMechanisms &mechanisms = platform::integration_mechanisms();
 
     QJsonObject hotkey{
         {QStringLiteral("available"), true},
         {QStringLiteral("status"), registered ? QStringLiteral("registered") : QStringLiteral("not_registered")},
         {QStringLiteral("reason"),
-         registered ? QStringLiteral("The global hotkey is registered with the X server through Orvik's "
-                                     "global-shortcut facility, as a key grab on the root window.")
+         registered ? QString::fromUtf8(mechanisms.hotkey_registered)
                     : QStringLiteral("Global hotkey plugin is loaded; call register_global_hotkey to activate it.")},
         {QStringLiteral("configuredHotkey"), configured},
         {QStringLiteral("registered"), registered},
@@ -57,18 +58,9 @@ QJsonObject desktop_integration_state(const QString &configured_hotkey,
         {QStringLiteral("tray"),
          feature("active",
                  "System tray icon is registered; closing the window keeps Orvik running in the background.")},
-        {QStringLiteral("directPaste"),
-         feature("available",
-                 "Direct paste is active through the XTest input synthesiser: the text is staged on the clipboard "
-                 "and Ctrl+V is sent to the focused application.")},
-        {QStringLiteral("clipboardCopy"),
-         feature("available", "Clipboard copy is enabled through the shell's clipboard facility, which owns the "
-                              "X11 CLIPBOARD selection.")},
-        {QStringLiteral("secureTokenStorage"),
-         feature("available",
-                 "OS keychain integration is active through the keychain facility, which uses the Linux Secret "
-                 "Service library (libsecret) in this build and the Windows Credential Manager or the macOS "
-                 "Keychain on those systems.")},
+        {QStringLiteral("directPaste"), feature("available", mechanisms.direct_paste)},
+        {QStringLiteral("clipboardCopy"), feature("available", mechanisms.clipboard_copy)},
+        {QStringLiteral("secureTokenStorage"), feature("available", mechanisms.secure_token_storage)},
     };
 }
 

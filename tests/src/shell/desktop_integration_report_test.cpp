@@ -54,9 +54,11 @@ TEST_F(IntegrationReport, MatchesTheStoredTextIgnoringOnlyAsciiCase)
         EXPECT_EQ(entry.value(QStringLiteral("available")).toBool(), true);
         EXPECT_EQ(entry.value(QStringLiteral("status")).toString(),
                   c.matches ? QStringLiteral("registered") : QStringLiteral("not_registered"));
-        if (!c.matches)
-            EXPECT_EQ(entry.value(QStringLiteral("reason")).toString(),
-                      QStringLiteral("Global hotkey plugin is loaded; call register_global_hotkey to activate it."));
+        const QString reason = entry.value(QStringLiteral("reason")).toString();
+        if (c.matches)
+            EXPECT_TRUE(reason.contains(QLatin1String("global-shortcut facility"))) << reason.toStdString();
+        else
+            EXPECT_EQ(reason, QStringLiteral("Global hotkey plugin is loaded; call register_global_hotkey to activate it."));
     }
 }
 

@@ -42,32 +42,37 @@ QString active_window()
     return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 }
 
-// The root-window geometry of our tray icon's window, as embedded by the
-// tray host (Qt only knows its size).
+// Where the X server has a window on the root window (Qt's own idea of a
+// window's place may lag behind the window manager), or nothing while the
+// window is still a top-level of its own and `embedded` is asked for.
+QRect on_screen(WId id, bool embedded = false)
+{
+    Display *display = XOpenDisplay(nullptr);
+    const Window window = id;
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    bool known = XQueryTree(display, window, &root, &parent, &children, &count);
+    if (children)
+        XFree(children);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XWindowAttributes attributes{};
+    known = known && (!embedded || parent != root) && XGetWindowAttributes(display, window, &attributes) &&
+            XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+    XCloseDisplay(display);
+    return known ? QRect(x, y, attributes.width, attributes.height) : QRect();
+}
+
+// Our tray icon's place once the tray host has embedded it (Qt only knows
+// its size).
 QRect tray_icon_on_screen()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") != 0)
-            continue;
-        Display *display = XOpenDisplay(nullptr);
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        XWindowAttributes attributes{};
-        const Window window = widget->winId();
-        Window root = 0;
-        Window parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        // Until the host embeds it, the icon is a top-level window of its own.
-        const bool embedded = XQueryTree(display, window, &root, &parent, &children, &count) && parent != root;
-        if (children)
-            XFree(children);
-        const bool known = embedded && XGetWindowAttributes(display, window, &attributes) &&
-                           XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
-        XCloseDisplay(display);
-        if (known)
-            return QRect(x, y, attributes.width, attributes.height);
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            return on_screen(widget->winId(), true);
     }
     return {};
 }
@@ -200,7 +205,7 @@ TEST_F(Desktop, TheIndicatorShowsWhileAnotherApplicationKeepsTheFocus)
     ASSERT_TRUE(test::spin_until([&] { return indicator->windowHandle() && indicator->windowHandle()->isExposed(); }));
     settle();
     EXPECT_EQ(active_window(), peer_window);
-    EXPECT_EQ(indicator->geometry().topRight(), QPoint(1280 - 2 - 1, 0)) << "top-right of the display";
+    EXPECT_EQ(on_screen(indicator->winId()), QRect(1280 - 2 - 96, 0, 96, 64)) << "top-right of the display";
 
     peer.kill();
     peer.waitForFinished();
