@@ -85,6 +85,9 @@ BackendServer::BackendServer(BackendOptions options, std::unique_ptr<Recognizer>
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Idle keep-alive connections hold a worker thread; let them go soon.
     server_->set_keep_alive_timeout(3);
+    // Replies go out in a few small writes (headers, body, stream events);
+    // without this each one can wait for the peer's delayed ACK.
+    server_->set_tcp_nodelay(true);
     server_->set_read_timeout(30);
     server_->set_payload_max_length(ctx_->options.max_request_bytes);
     // Errors the library answers itself (unknown path, oversized body) get

@@ -48,6 +48,7 @@ struct Servers {
         }
 
         bare.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        bare.set_tcp_nodelay(true);
         bare.Get("/ready", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(R"({"ok":true})", "application/json");
         });
@@ -80,6 +81,7 @@ void run_load(benchmark::State &state, const std::string &url, const std::string
     // its connection.
     httplib::Client client(url);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     for (auto _ : state) {
         const auto reply = client.Get(path, headers);
         if (!reply || reply->status != 200) {
