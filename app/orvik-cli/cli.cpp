@@ -2,6 +2,7 @@
 
 #include "app/display_platform.h"
 #include "app/orvik-cli/lookup_app_command.h"
+#include "app/orvik-cli/postprocess_command.h"
 #include "bridge/json.h"
 #include "src/lib/app_identity.h"
 #include "src/lib/native_layer.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: orvik-cli invoke COMMAND [JSON-ARGS | @FILE | -]\n"
     "       orvik-cli lookup-app [--title T] [--bundle B] [--process P] [--rules FILE]\n"
+    "       orvik-cli postprocess [--snippets FILE] [--no-voice-commands] [--language CODE] TEXT\n"
     "\n"
     "  invoke   run one native command through the app's dispatcher and print\n"
     "           its JSON result (exit 0) or its error text (exit 1). Arguments\n"
@@ -29,7 +31,14 @@ constexpr char kUsage[] =
     "           print the app suggestion for a window with that title,\n"
     "           application id and executable name as one JSON object\n"
     "           (appKey, suggest, caption, matchedBy). --rules reads your own\n"
-    "           app rules (a JSON array, or settings with userRules) first.\n";
+    "           app rules (a JSON array, or settings with userRules) first.\n"
+    "  postprocess\n"
+    "           rewrite TEXT as a finished dictation is rewritten before\n"
+    "           delivery (spoken language switches, voice commands, snippets)\n"
+    "           and print exactly the result. FILE holds snippets as a JSON\n"
+    "           array of {\"trigger\", \"expansion\"} objects; CODE is the current\n"
+    "           spoken language (default auto). When a spoken switch changes\n"
+    "           it, \"language: CODE\" goes to standard error.\n";
 
 // The clipboard lives in the process that owns it: a command that left text
 // there (a paste, a copy) keeps this process alive until another
@@ -117,6 +126,8 @@ int run(int &argc, char **argv, std::FILE *out, std::FILE *err)
         std::fprintf(out, "%s %s\n", native::kProductName, native::kVersion);
         return 0;
     }
+    if (sub == QLatin1String("postprocess"))
+        return runPostprocess(arguments.mid(2), out, err);
     if (sub == QLatin1String("invoke")) {
         if (arguments.size() < 3 || arguments.size() > 4)
             return usage(err, 2);
