@@ -30,6 +30,17 @@ LoopbackServer::LoopbackServer()
         res.status = reply_.status;
         res.set_content(reply_.body, reply_.content_type);
     });
+    // GET requests (readiness checks) are recorded and answered alike.
+    server_.Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
+        RecordedRequest recorded;
+        recorded.path = req.path;
+        recorded.has_authorization = req.has_header("Authorization");
+        recorded.authorization = req.get_header_value("Authorization");
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(recorded));
+        res.status = reply_.status;
+        res.set_content(reply_.body, reply_.content_type);
+    });
     // One request per connection, so that stopping never waits for an idle
     // keep-alive connection of the client's pool.
     server_.set_keep_alive_max_count(1);
