@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Run {
+struct CliRun {
     int code = -1;
     QString out;
     QString err;
 };
 
-Run postprocess(const QStringList &arguments)
+CliRun postprocess(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral(ORVIK_CLI_PATH), QStringList{QStringLiteral("postprocess")} + arguments);
@@ -49,7 +49,7 @@ TEST(PostprocessCli, PrintsExactlyTheProcessedText)
         {{"--", "--looks like an option"}, "--looks like an option", ""},
     };
     for (const auto &c : cases) {
-        const Run r = postprocess(c.args);
+        const CliRun r = postprocess(c.args);
         EXPECT_EQ(r.code, 0) << c.args.join(' ').toStdString() << r.err.toStdString();
         EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
         EXPECT_EQ(r.err, c.err) << c.args.join(' ').toStdString();
@@ -80,7 +80,7 @@ TEST(PostprocessCli, RefusesBadInputWithoutOutput)
         {{"--frobnicate", "text"}, 2, "usage: orvik-cli postprocess"},
     };
     for (const auto &c : cases) {
-        const Run r = postprocess(c.args);
+        const CliRun r = postprocess(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_EQ(r.out, QString()) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith(c.errorStart)) << r.err.toStdString();
