@@ -1,6 +1,7 @@
 #include "app/orvik-cli/cli.h"
 
 #include "app/display_platform.h"
+#include "app/orvik-cli/dictate_command.h"
 #include "app/orvik-cli/lookup_app_command.h"
 #include "app/orvik-cli/postprocess_command.h"
 #include "bridge/json.h"
@@ -21,6 +22,7 @@ constexpr char kUsage[] =
     "usage: orvik-cli invoke COMMAND [JSON-ARGS | @FILE | -]\n"
     "       orvik-cli lookup-app [--title T] [--bundle B] [--process P] [--rules FILE]\n"
     "       orvik-cli postprocess [--snippets FILE] [--no-voice-commands] [--language CODE] TEXT\n"
+    "       orvik-cli dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL] [--token TOKEN]\n"
     "\n"
     "  invoke   run one native command through the app's dispatcher and print\n"
     "           its JSON result (exit 0) or its error text (exit 1). Arguments\n"
@@ -38,7 +40,10 @@ constexpr char kUsage[] =
     "           and print exactly the result. FILE holds snippets as a JSON\n"
     "           array of {\"trigger\", \"expansion\"} objects; CODE is the current\n"
     "           spoken language (default auto). When a spoken switch changes\n"
-    "           it, \"language: CODE\" goes to standard error.\n";
+    "           it, \"language: CODE\" goes to standard error.\n"
+    "  dictate  play AUDIO into the dictation controller as if it were spoken,\n"
+    "           upload it as the app does and print exactly the delivered\n"
+    "           text (see orvik-cli dictate --help).\n";
 
 // The clipboard lives in the process that owns it: a command that left text
 // there (a paste, a copy) keeps this process alive until another
@@ -149,6 +154,14 @@ int run(int &argc, char **argv, std::FILE *out, std::FILE *err)
             }
         }
         return invoke(argc, argv, arguments.at(2), json, out, err);
+    }
+    if (sub == QLatin1String("dictate")) {
+        const QStringList rest = arguments.mid(2);
+        if (dictateWantsHelp(rest))
+            return printDictateUsage(out);
+        const auto application = make_application(argc, argv, false);
+        native::NativeLayer layer;
+        return dictateCommand(rest, layer, out, err);
     }
     if (sub == QLatin1String("lookup-app"))
         return lookupAppCommand(arguments.mid(2), out, err);

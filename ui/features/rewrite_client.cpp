@@ -137,4 +137,19 @@ QCoro::Task<RewriteOutcome> RewriteClient::transform(QString sessionToken, Rewri
     co_return readRewriteResponse(body);
 }
 
+Translate translateThrough(std::shared_ptr<const RewriteClient> client, QString sessionToken)
+{
+    return [client = std::move(client), sessionToken = std::move(sessionToken)](
+               const QString &text, const QString &targetLanguage, std::function<void(TranslateOutcome)> done) {
+        [](std::shared_ptr<const RewriteClient> client, QString token, RewriteRequest request,
+           std::function<void(TranslateOutcome)> done) -> QCoro::Task<> {
+            const RewriteOutcome outcome = co_await client->transform(std::move(token), std::move(request));
+            if (!outcome)
+                done(std::unexpected(outcome.error()));
+            else
+                done(outcome->transformedText);  // nothing unless the service succeeded
+        }(client, sessionToken, {u"translate"_s, text, targetLanguage, std::nullopt, std::nullopt}, std::move(done));
+    };
+}
+
 }  // namespace orvik::ui

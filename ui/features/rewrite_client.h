@@ -2,6 +2,7 @@
 // The service's rewrite operation: selected text, a streamed dictation to
 // translate, or a Compose draft in; the rewritten text out.
 
+#include "ui/core/dictation_engine.h"
 #include "ui/i18n/translator.h"
 
 #include <QCoroTask>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <expected>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -58,5 +60,9 @@ private:
 // Checks a response body and turns it into a result, or the text naming the
 // first fault found.
 RewriteOutcome readRewriteResponse(const QByteArray &body);
+
+// The dictation engine's translation of a streamed transcript, through
+// `client` with preset "translate".
+Translate translateThrough(std::shared_ptr<const RewriteClient> client, QString sessionToken);
 
 }  // namespace orvik::ui

@@ -53,7 +53,8 @@ std::expected<std::vector<float>, QString> decodeAudioFile(const QString &path, 
         return std::unexpected(avError(QStringLiteral("could not decode %1").arg(path), rc));
 
     std::vector<float> out;
-    auto convert = [&](const uint8_t **data, int count) -> bool {
+    // The number of samples produced, or -1 on failure.
+    auto convert = [&](const uint8_t **data, int count) -> int {
         if (!d.resampler) {
             AVChannelLayout in = d.codec->ch_layout;
             if (in.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -63,7 +64,7 @@ std::expected<std::vector<float>, QString> decodeAudioFile(const QString &path, 
             if (swr_alloc_set_opts2(&d.resampler, &mono, AV_SAMPLE_FMT_FLT, rate, &in, d.codec->sample_fmt,
                                     d.codec->sample_rate, 0, nullptr) < 0 ||
                 swr_init(d.resampler) < 0)
-                return false;
+                return -1;
         }
         const int capacity = swr_get_out_samples(d.resampler, count) + 32;
         const std::size_t at = out.size();
@@ -71,11 +72,11 @@ std::expected<std::vector<float>, QString> decodeAudioFile(const QString &path, 
         auto *dest = reinterpret_cast<uint8_t *>(out.data() + at);
         const int produced = swr_convert(d.resampler, &dest, capacity, data, count);
         out.resize(at + static_cast<std::size_t>(std::max(0, produced)));
-        return produced >= 0;
+        return produced;
     };
     auto drainFrames = [&]() -> bool {
         while (avcodec_receive_frame(d.codec, d.frame) == 0) {
-            if (!convert(const_cast<const uint8_t **>(d.frame->extended_data), d.frame->nb_samples))
+            if (convert(const_cast<const uint8_t **>(d.frame->extended_data), d.frame->nb_samples) < 0)
                 return false;
         }
         return true;
@@ -90,8 +91,10 @@ std::expected<std::vector<float>, QString> decodeAudioFile(const QString &path, 
     avcodec_send_packet(d.codec, nullptr);
     if (!drainFrames())
         return std::unexpected(QStringLiteral("could not convert the audio of %1").arg(path));
+    // What the resampler still holds; it may keep a few samples it can
+    // never give out, so stop once a flush produces nothing.
     if (d.resampler) {
-        while (convert(nullptr, 0) && swr_get_delay(d.resampler, rate) > 0) {
+        while (convert(nullptr, 0) > 0) {
         }
     }
     return out;

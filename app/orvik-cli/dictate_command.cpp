@@ -1,0 +1,250 @@
+#include "app/orvik-cli/dictate_command.h"
+
+#include "src/lib/native_layer.h"
+#include "ui/core/bridge_call.h"
+#include "ui/core/dictation_services.h"
+#include "ui/core/error_text.h"
+#include "ui/core/local_store.h"
+#include "ui/core/post_processing.h"
+#include "ui/core/text_snippets.h"
+#include "ui/features/custom_dictionary.h"
+#include "ui/features/rewrite_client.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonValue>
+#include <QPointer>
+
+#include <optional>
+
+namespace orvik::cli {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr char kUsage[] =
+    "usage: orvik-cli dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL] [--token TOKEN]\n"
+    "\n"
+    "  Plays AUDIO (WAV, WebM or any format FFmpeg reads) into the dictation\n"
+    "  controller as if it were spoken, uploads it as the app would (whole, or\n"
+    "  in chunks with --streaming), applies voice commands and snippets, and\n"
+    "  prints exactly the delivered text. Settings and the signed-in session\n"
+    "  are the app's own unless overridden; MODE is transcribe_only, clean or\n"
+    "  translate.\n";
+
+struct Options {
+    QString file;
+    std::optional<bool> streaming;
+    std::optional<QString> mode;
+    std::optional<QString> backend;
+    std::optional<QString> token;
+};
+
+std::expected<Options, QString> parse(const QStringList &arguments)
+{
+    Options options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == "--streaming"_L1) {
+            options.streaming = true;
+            continue;
+        }
+        if (arg != "--file"_L1 && arg != "--mode"_L1 && arg != "--backend"_L1 && arg != "--token"_L1)
+            return std::unexpected(u"unknown argument '%1'"_s.arg(arg));
+        if (i + 1 >= arguments.size())
+            return std::unexpected(arg + u" needs a value"_s);
+        const QString value = arguments.at(++i);
+        if (arg == "--file"_L1)
+            options.file = value;
+        else if (arg == "--mode"_L1)
+            options.mode = value;
+        else if (arg == "--backend"_L1)
+            options.backend = value;
+        else
+            options.token = value;
+    }
+    if (options.file.isEmpty())
+        return std::unexpected(u"--file AUDIO is required"_s);
+    if (!QFileInfo(options.file).isReadable())
+        return std::unexpected(u"cannot read %1"_s.arg(options.file));
+    return options;
+}
+
+// The main window's part for one dictation with no windows: the result and
+// any failure end the run.
+class CliHost final : public ui::DictationHost {
+public:
+    CliHost(bool streaming, QString silenceSensitivity, std::FILE *err)
+        : streaming_(streaming), silenceSensitivity_(std::move(silenceSensitivity)), err_(err)
+    {
+    }
+
+    std::function<void()> stopRequested;
+    std::function<void(int code)> finished;
+
+    bool hasNativeLayer() const override { return true; }
+    void runCommand(const QString &, const QJsonObject &) override {}  // no indicator or tray here
+    void setStatus(const QString &text) override { status_ = text; }
+    void appendDiagnostic(const QString &line) override
+    {
+        if (qEnvironmentVariableIsSet("ORVIK_VERBOSE"))
+            std::fprintf(err_, "%s\n", qPrintable(line));
+    }
+    void onNoResult() override { fail(status_); }
+    // An upload failure in the card's wording, then as it came; the
+    // "microphone" here is the recording, whose own failure says more.
+    void onError(const QString &error, const QString &kind) override
+    {
+        if (kind == "microphone"_L1)
+            return fail(error);
+        const QString shown = ui::errorText({.name = {}, .message = error}, ui::ErrorKind::Transcription);
+        fail(shown == error ? error : u"%1 (%2)"_s.arg(shown, error));
+    }
+    void onPartial(const QString &) override {}
+    void onMicrophonePermission(const QString &) override {}
+    void resetTranscriptForNewSession() override {}
+    void onRecordingStarted(qint64) override { recording_ = true; }
+    void markRecordingStopped() override { recording_ = false; }
+    void onRecordingEnded() override {}
+    void recordChunkTiming(const std::optional<QJsonObject> &, const QString &) override {}
+    bool isRecordingActive() const override { return recording_; }
+    void requestStop() override
+    {
+        if (recording_ && stopRequested)
+            stopRequested();
+    }
+    bool streamingTranscription() const override { return streaming_; }
+    // The recording's end stops it, not silence.
+    QString hotkeyBehavior() const override { return u"toggle"_s; }
+    QString silenceSensitivity() const override { return silenceSensitivity_; }
+
+    void fail(const QString &message)
+    {
+        std::fprintf(err_, "orvik-cli dictate: %s\n", qPrintable(message.isEmpty() ? u"no text"_s : message));
+        finished(1);
+    }
+
+private:
+    bool streaming_;
+    QString silenceSensitivity_;
+    std::FILE *err_;
+    QString status_;
+    bool recording_ = false;
+};
+
+// The signed-in session's token from the keychain, or nothing.
+std::expected<QString, QString> storedSessionToken(bridge::Bridge &bridge)
+{
+    std::optional<bridge::Result> answer;
+    bridge.invoke(u"orvik_secure_session_load"_s, {}, [&answer](bridge::Result result) { answer = std::move(result); });
+    while (!answer)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!*answer)
+        return std::unexpected(answer->error());
+    return answer->value().toString();
+}
+
+}  // namespace
+
+bool dictateWantsHelp(const QStringList &arguments)
+{
+    return arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s);
+}
+
+int printDictateUsage(std::FILE *out)
+{
+    std::fputs(kUsage, out);
+    return 0;
+}
+
+int dictateCommand(const QStringList &arguments, native::NativeLayer &layer, std::FILE *out, std::FILE *err)
+{
+    if (dictateWantsHelp(arguments))
+        return printDictateUsage(out);
+    const auto options = parse(arguments);
+    if (!options) {
+        std::fprintf(err, "orvik-cli dictate: %s\n", qPrintable(options.error()));
+        std::fputs(kUsage, err);
+        return 2;
+    }
+
+    ui::LocalStore store(ui::LocalStore::defaultPath());
+    ui::DesktopSettings settings = ui::loadSettings(store);
+    if (options->mode)
+        settings.mode = *options->mode;
+    if (options->backend)
+        settings.backendUrl = *options->backend;
+    if (options->token) {
+        settings.authToken = *options->token;
+    } else {
+        const auto token = storedSessionToken(layer.bridge());
+        if (!token) {
+            std::fprintf(err, "orvik-cli dictate: cannot read the saved session: %s\n", qPrintable(token.error()));
+            return 1;
+        }
+        settings.authToken = *token;
+    }
+    if (settings.authToken.trimmed().isEmpty()) {
+        std::fprintf(err, "orvik-cli dictate: not signed in: sign in to Orvik first, or pass --token TOKEN\n");
+        return 1;
+    }
+    if (const auto valid = ui::validateSettings(settings); !valid) {
+        std::fprintf(err, "orvik-cli dictate: %s\n", qPrintable(valid.error()));
+        return 1;
+    }
+    // The text goes to standard output, not to the clipboard.
+    settings.autoCopy = false;
+    const bool streaming = options->streaming.value_or(settings.streamingTranscription);
+    const QList<ui::TextSnippet> snippets = ui::loadSnippets(store);
+    const QStringList terms = ui::loadTerms(store);
+
+    QNetworkAccessManager network;
+    const ui::i18n::Translator texts(settings.uiLanguage);
+    auto rewrites = std::make_shared<const ui::RewriteClient>(network, settings.backendUrl, texts);
+
+    int code = 1;
+    bool done = false;
+    CliHost host(streaming, settings.silenceSensitivity, err);
+    host.finished = [&](int result) {
+        if (done)
+            return;
+        done = true;
+        code = result;
+        QCoreApplication::exit(result);
+    };
+
+    ui::AudioInput input{.recordingPath = options->file, .pace = ui::FileAudioStream::Pace::Fast, .deviceId = {}};
+    QPointer<ui::AudioStream> stream;
+    ui::DictationEngine engine(host, ui::dictationServices(&layer.bridge(), network, texts, {}, input,
+                                                           [&stream](ui::AudioStream &opened) { stream = &opened; }));
+
+    const ui::ResultHandler deliver = [&](const ui::DictationResult &result) {
+        const ui::PostProcessed processed =
+            ui::postProcess(result.text, settings.voiceCommandsEnabled, settings.inputLanguage, snippets);
+        const QByteArray text = processed.text.toUtf8();
+        std::fwrite(text.constData(), 1, std::size_t(text.size()), out);
+        std::fflush(out);
+        for (const QString &warning : result.warnings)
+            std::fprintf(err, "warning: %s\n", qPrintable(warning));
+        if (processed.newInputLanguage)
+            std::fprintf(err, "language: %s\n", qPrintable(*processed.newInputLanguage));
+        host.finished(0);
+    };
+    const ui::DictationStopContext stopContext =
+        ui::dictationStopContext(settings, ui::translateThrough(rewrites, settings.authToken), deliver);
+    host.stopRequested = [&] { engine.stop(stopContext); };
+
+    engine.start(ui::dictationStartContext(settings, terms, deliver));
+    if (done)
+        return code;
+    if (!stream || !host.isRecordingActive()) {
+        host.fail(u"the recording could not be started"_s);
+        return 1;
+    }
+    QObject::connect(stream, &ui::AudioStream::ended, &engine, [&host] { host.requestStop(); });
+    QCoreApplication::exec();
+    engine.stopAllCapture();
+    return code;
+}
+
+}  // namespace orvik::cli
