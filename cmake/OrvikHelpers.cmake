@@ -17,7 +17,7 @@ function(orvik_add_test name)
   set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}.home)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600
     ENVIRONMENT "XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache")
-  if("unit" IN_LIST T_LABELS)
+  if(("unit" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS) AND NOT "desktop" IN_LIST T_LABELS)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()
