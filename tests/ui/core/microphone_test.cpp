@@ -2,6 +2,7 @@
 // plays a known signal in real time, recorded to WebM and decoded back.
 
 #include "tests/support/bridge_helpers.h"
+#include "tests/support/pipe_speaker.h"
 #include "ui/core/audio/compressed_recorder.h"
 #include "ui/core/audio/file_audio_stream.h"
 #include "ui/core/audio/level_meter.h"
@@ -12,59 +13,28 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 using namespace orvik::ui;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Writes 16 kHz s16le into the source's FIFO at real-time pace: silence,
-// then a tone of `toneMs`, then silence until stopped.
-class SpeakingPeer {
-public:
-    SpeakingPeer(const QString &fifo, int toneStartMs, int toneMs)
-    {
-        thread_ = std::thread([=, this] {
-            QFile out(fifo);
-            if (!out.open(QIODevice::WriteOnly))
-                return;
-            const auto start = std::chrono::steady_clock::now();
-            long long written = 0;  // samples
-            while (!stop_) {
-                std::vector<qint16> block(320);  // 20 ms
-                for (std::size_t i = 0; i < block.size(); ++i) {
-                    const long long n = written + static_cast<long long>(i);
-                    const long long ms = n / 16;
-                    if (ms >= toneStartMs && ms < toneStartMs + toneMs)
-                        block[i] = static_cast<qint16>(12000 * std::sin(2 * M_PI * 440 * n / 16000.0));
-                }
-                out.write(reinterpret_cast<const char *>(block.data()), static_cast<qint64>(block.size() * 2));
-                out.flush();
-                written += static_cast<long long>(block.size());
-                std::this_thread::sleep_until(start + std::chrono::microseconds(written * 1000000 / 16000));
-            }
-        });
-    }
-    ~SpeakingPeer()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+// `ms` of a 440 Hz tone at 16 kHz.
+std::vector<std::int16_t> tone16k(int ms)
+{
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(ms) * 16);
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440 * static_cast<double>(n) / 16000.0));
+    return samples;
+}
 
 TEST(Microphone, RecordsWhatIsSpokenFromTheFirstToTheLastMoment)
 {
     const QString fifo = qEnvironmentVariable("ORVIK_TEST_MIC_FIFO");
     ASSERT_FALSE(fifo.isEmpty()) << "run under tests/support/with-pulseaudio";
-    SpeakingPeer peer(fifo, 300, 1500);
+    orvik::test::PipeSpeaker peer(fifo, tone16k(1500), 300);
 
     auto stream = openMicrophone({.voiceProcessing = false});
     ASSERT_TRUE(stream) << stream.error().toStdString();

@@ -1,0 +1,63 @@
+// The whole dictation path as the app runs it: a real QAudioSource reading
+// a PulseAudio source that speaks a sentence, the dictation engine, the
+// native upload and the real local backend's recognition.
+
+#include "dictation_e2e.h"
+#include "src/lib/native_layer.h"
+#include "tests/support/bridge_helpers.h"
+#include "tests/support/pipe_speaker.h"
+#include "tests/ui/core/recording_host.h"
+#include "ui/core/dictation_services.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace orvik;
+
+TEST(MicrophoneDictation, SpokenWordsArriveWholeAndStreamed)
+{
+    const QString fifo = qEnvironmentVariable("ORVIK_TEST_MIC_FIFO");
+    ASSERT_FALSE(fifo.isEmpty()) << "run under tests/support/with-pulseaudio";
+    test::SpeakingBackend backend;
+    if (!backend.speech())
+        GTEST_SKIP() << "flite is not installed";
+    const auto speech = backend::testing::wav_samples(*backend.speech());
+    const auto speechLength = std::chrono::milliseconds(speech.size() * 1000 / test::PipeSpeaker::kRate);
+
+    native::NativeLayer layer;
+    QNetworkAccessManager network;
+    for (const bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "streamed" : "whole");
+        test::RecordingHost host;
+        host.streaming = streaming;
+        ui::DictationEngine engine(host, ui::dictationServices(&layer.bridge(), network, ui::i18n::Translator("en"),
+                                                               {}, ui::AudioInput::fromEnvironment()));
+        ui::DesktopSettings settings = ui::defaultSettings();
+        settings.backendUrl = backend.url();
+        settings.authToken = backend.token();
+        settings.autoCopy = false;
+        std::optional<ui::DictationResult> result;
+        const ui::ResultHandler keep = [&result](const ui::DictationResult &r) { result = r; };
+
+        // The sentence starts the moment the recording is asked for, as when
+        // the user speaks while pressing the hotkey.
+        test::PipeSpeaker speaker(fifo, speech, 0);
+        engine.start(ui::dictationStartContext(settings, {}, keep));
+        ASSERT_TRUE(host.isRecordingActive()) << host.errors.value(0).first.toStdString();
+        test::spin_until([] { return false; }, speechLength + 700ms);
+        engine.stop(ui::dictationStopContext(settings, {}, keep));
+        test::spin_until([&] { return result.has_value() || !host.errors.isEmpty() || host.noResults > 0; }, 60s);
+
+        ASSERT_TRUE(host.errors.isEmpty()) << host.errors.first().first.toStdString();
+        ASSERT_TRUE(result) << host.statuses.join(" | ").toStdString();
+        EXPECT_GE(test::keyWordsFound(result->text), test::kKeyWords - 2) << result->text.toStdString();
+        // The first word survives the microphone opening.
+        EXPECT_TRUE(result->text.toLower().startsWith("please")) << result->text.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// Speaks into the test microphone: writes 16 kHz s16le samples into the
+// PulseAudio pipe source's FIFO at real-time pace (tests/support/
+// with-pulseaudio) — silence, then the given samples after `startMs`, then
+// silence until destroyed.
+
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace orvik::test {
+
+class PipeSpeaker {
+public:
+    static constexpr int kRate = 16000;
+
+    PipeSpeaker(const QString &fifo, std::vector<std::int16_t> speech, int startMs)
+    {
+        thread_ = std::thread([this, fifo, speech = std::move(speech), startMs] {
+            QFile out(fifo);
+            if (!out.open(QIODevice::WriteOnly))
+                return;
+            const auto start = std::chrono::steady_clock::now();
+            const long long first = static_cast<long long>(startMs) * kRate / 1000;
+            long long written = 0;  // samples
+            while (!stop_) {
+                std::vector<std::int16_t> block(320);  // 20 ms
+                for (std::size_t i = 0; i < block.size(); ++i) {
+                    const long long n = written + static_cast<long long>(i) - first;
+                    if (n >= 0 && n < static_cast<long long>(speech.size()))
+                        block[i] = speech[static_cast<std::size_t>(n)];
+                }
+                out.write(reinterpret_cast<const char *>(block.data()), static_cast<qint64>(block.size() * 2));
+                out.flush();
+                written += static_cast<long long>(block.size());
+                std::this_thread::sleep_until(start + std::chrono::microseconds(written * 1000000 / kRate));
+            }
+        });
+    }
+    ~PipeSpeaker()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    PipeSpeaker(const PipeSpeaker &) = delete;
+    PipeSpeaker &operator=(const PipeSpeaker &) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace orvik::test
