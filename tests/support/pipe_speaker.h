@@ -4,8 +4,10 @@
 // with-pulseaudio) — silence, then the given samples after `startMs`, then
 // silence until destroyed.
 
-#include <QFile>
 #include <QString>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,8 +24,10 @@ public:
     PipeSpeaker(const QString &fifo, std::vector<std::int16_t> speech, int startMs)
     {
         thread_ = std::thread([this, fifo, speech = std::move(speech), startMs] {
-            QFile out(fifo);
-            if (!out.open(QIODevice::WriteOnly))
+            // Non-blocking: the server stops reading a source nobody records
+            // from, and a blocked write could never see `stop_`.
+            const int out = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (out < 0)
                 return;
             const auto start = std::chrono::steady_clock::now();
             const long long first = static_cast<long long>(startMs) * kRate / 1000;
@@ -35,11 +39,11 @@ public:
                     if (n >= 0 && n < static_cast<long long>(speech.size()))
                         block[i] = speech[static_cast<std::size_t>(n)];
                 }
-                out.write(reinterpret_cast<const char *>(block.data()), static_cast<qint64>(block.size() * 2));
-                out.flush();
+                writeAll(out, block);
                 written += static_cast<long long>(block.size());
                 std::this_thread::sleep_until(start + std::chrono::microseconds(written * 1000000 / kRate));
             }
+            ::close(out);
         });
     }
     ~PipeSpeaker()
@@ -51,6 +55,21 @@ public:
     PipeSpeaker &operator=(const PipeSpeaker &) = delete;
 
 private:
+    void writeAll(int fd, const std::vector<std::int16_t> &block)
+    {
+        const auto *data = reinterpret_cast<const char *>(block.data());
+        std::size_t left = block.size() * sizeof(std::int16_t);
+        while (left > 0 && !stop_) {
+            const ssize_t n = ::write(fd, data, left);
+            if (n > 0) {
+                data += n;
+                left -= static_cast<std::size_t>(n);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+    }
+
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
