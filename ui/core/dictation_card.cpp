@@ -352,6 +352,13 @@ void DictationCard::render()
         break;
     }
 
+    // The card is as tall as the page it shows, not as its tallest page.
+    for (int i = 0; i < pages_->count(); ++i) {
+        QWidget *page = pages_->widget(i);
+        const bool current = page == pages_->currentWidget();
+        page->setSizePolicy(QSizePolicy::Preferred, current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+
     const char *nameKey = slip_ == SlipState::SignedOut  ? "slip.aria.sign_in"
                           : slip_ == SlipState::FirstRun ? "slip.aria.how_it_works"
                                                          : "slip.aria.current_dictation";

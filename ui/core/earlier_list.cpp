@@ -19,9 +19,13 @@ QPushButton *makeItem(const EarlierItem &item, const QDateTime &now, const i18n:
     button->setCursor(Qt::PointingHandCursor);
 
     const QString text = item.text.trimmed();
-    QString shown = text;
-    if (!item.language.isEmpty() && item.language != QLatin1String("auto"))
-        shown = QStringLiteral("[%1] ").arg(item.language.toUpper()) + text;
+    // The language, unless detected automatically, as a small tag before the text.
+    QLabel *languageTag = nullptr;
+    if (!item.language.isEmpty() && item.language != QLatin1String("auto")) {
+        languageTag = new QLabel(item.language.toUpper(), button);
+        languageTag->setObjectName(QStringLiteral("languageTag"));
+        languageTag->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     auto *textLabel = new QLabel(button);
     textLabel->setObjectName(QStringLiteral("earlierText"));
     textLabel->setTextFormat(Qt::PlainText);
@@ -29,7 +33,7 @@ QPushButton *makeItem(const EarlierItem &item, const QDateTime &now, const i18n:
     textLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     textLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     // One line, cut with an ellipsis at the label's width.
-    textLabel->setText(shown.section(QLatin1Char('\n'), 0, 0));
+    textLabel->setText(text.section(QLatin1Char('\n'), 0, 0));
     textLabel->setMinimumWidth(40);
     textLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -42,7 +46,12 @@ QPushButton *makeItem(const EarlierItem &item, const QDateTime &now, const i18n:
     auto *layout = new QVBoxLayout(button);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(2);
-    layout->addWidget(textLabel);
+    auto *textRow = new QHBoxLayout;
+    textRow->setSpacing(8);
+    if (languageTag)
+        textRow->addWidget(languageTag);
+    textRow->addWidget(textLabel, 1);
+    layout->addLayout(textRow);
     layout->addWidget(metaLabel);
     button->setMinimumHeight(layout->sizeHint().height());
     button->setAccessibleName(text);
@@ -115,6 +124,7 @@ void EarlierSection::setContent(const EarlierList &list, const QDateTime &now, c
         QPushButton *button = makeItem(item, now, texts, this);
         connect(button, &QPushButton::clicked, this, [this, id = item.id] { emit itemChosen(id); });
         itemsLayout_->addWidget(button);
+        button->show();  // at once, not when the layout gets to it
         itemButtons_.append(button);
     }
 }

@@ -30,7 +30,10 @@ LanguagePicker::LanguagePicker(QWidget *parent) : QPushButton(parent)
 
 LanguagePicker::~LanguagePicker()
 {
-    delete menu_;
+    if (menu_) {
+        disconnect(menu_, nullptr, this, nullptr);
+        delete menu_;
+    }
 }
 
 void LanguagePicker::setLanguage(const QString &code, const i18n::Translator &texts)
@@ -55,7 +58,12 @@ void LanguagePicker::open()
         return;
     menu_ = new LanguageMenu(code_, texts_, this);
     menu_->setLayoutDirection(layoutDirection());
-    connect(menu_, &QObject::destroyed, this, [this] { menu_ = nullptr; });
+    // A popup also closes by itself (a press outside it): forget it then.
+    connect(menu_, &LanguageMenu::hidden, this, [this, menu = menu_] {
+        if (menu_ == menu)
+            menu_ = nullptr;
+        menu->deleteLater();
+    });
     connect(menu_, &LanguageMenu::chosen, this, [this](const QString &code) {
         close();
         setFocus(Qt::OtherFocusReason);
@@ -91,7 +99,6 @@ void LanguagePicker::close()
     LanguageMenu *menu = menu_;
     menu_ = nullptr;
     menu->close();
-    menu->deleteLater();
 }
 
 void LanguagePicker::keyPressEvent(QKeyEvent *event)
@@ -116,7 +123,6 @@ LanguageMenu::LanguageMenu(const QString &current, const i18n::Translator &texts
     : QFrame(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("languageMenu"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(viewStyleSheet());
     setAccessibleName(texts.t(QStringLiteral("settings.language.spoken_language")));
 
@@ -141,6 +147,12 @@ LanguageMenu::LanguageMenu(const QString &current, const i18n::Translator &texts
     connect(settingsLink_, &QPushButton::clicked, this, &LanguageMenu::settingsRequested);
     layout->addSpacing(4);
     layout->addWidget(settingsLink_);
+}
+
+void LanguageMenu::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    emit hidden();
 }
 
 QString LanguageMenu::focusedLanguage() const

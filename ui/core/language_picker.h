@@ -60,9 +60,11 @@ signals:
     void chosen(const QString &code);
     void settingsRequested();
     void closedByEscape();
+    void hidden();  // however it closed
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void moveFocus(int index);
