@@ -64,7 +64,7 @@ FirstRunLesson::FirstRunLesson(QWidget *parent) : QWidget(parent)
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, code = codes[i]] { emit languageChosen(code); });
         group_->addButton(button);
-        languageRows->addWidget(button, int(i / 5), int(i % 5));
+        languageRows->addWidget(button, int(i / 3), int(i % 3));
         languages_.append(button);
     }
 

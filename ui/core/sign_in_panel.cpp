@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace orvik::ui {
@@ -36,6 +35,13 @@ const QString kKeychainLoadWarning = QStringLiteral(
 
 }  // namespace
 
+QString SignInPanel::disclosure(bool open) const
+{
+    if (open)
+        return QStringLiteral("▾ ");
+    return layoutDirection() == Qt::RightToLeft ? QStringLiteral("◂ ") : QStringLiteral("▸ ");
+}
+
 SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
 {
     // The form.
@@ -49,12 +55,11 @@ SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     emailLabel_->setBuddy(email_);
 
-    detailsToggle_ = new QToolButton(form_);
+    detailsToggle_ = new QPushButton(form_);
     detailsToggle_->setObjectName(QStringLiteral("detailsToggle"));
     detailsToggle_->setCheckable(true);
-    detailsToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    detailsToggle_->setArrowType(Qt::RightArrow);
-    detailsToggle_->setAutoRaise(true);
+    detailsToggle_->setProperty("link", true);
+    detailsToggle_->setCursor(Qt::PointingHandCursor);
     details_ = new QWidget(form_);
     deviceLabel_ = makeLabel(details_, QStringLiteral("sectionTitle"));
     deviceName_ = new QLineEdit(details_);
@@ -132,9 +137,9 @@ SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
     pages_->addWidget(form_);
     pages_->addWidget(confirm_);
 
-    connect(detailsToggle_, &QToolButton::toggled, this, [this](bool open) {
+    connect(detailsToggle_, &QPushButton::toggled, this, [this](bool open) {
         details_->setVisible(open);
-        detailsToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        detailsToggle_->setText(disclosure(open) + detailsSummary_);
     });
     connect(sendLink_, &QPushButton::clicked, this, &SignInPanel::submit);
     connect(email_, &QLineEdit::returnPressed, this, &SignInPanel::submit);
@@ -160,7 +165,8 @@ void SignInPanel::setContent(const SignInState &state, const QString &hotkeyText
     emailLabel_->setText(t("slip.auth.email"));
     email_->setPlaceholderText(t("slip.auth.email_placeholder"));
     email_->setAccessibleName(t("slip.auth.email"));
-    detailsToggle_->setText(t("slip.auth.details_summary"));
+    detailsSummary_ = t("slip.auth.details_summary");
+    detailsToggle_->setText(disclosure(detailsToggle_->isChecked()) + detailsSummary_);
     deviceLabel_->setText(t("slip.auth.device_name"));
     deviceName_->setPlaceholderText(t("slip.auth.device_placeholder"));
     deviceName_->setAccessibleName(t("slip.auth.device_name"));

@@ -11,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedLayout;
-class QToolButton;
 
 namespace orvik::ui {
 
@@ -36,6 +35,7 @@ signals:
 
 private:
     void submit();
+    QString disclosure(bool open) const;  // the marker before the collapsed section's summary
 
     QStackedLayout *pages_;
     QWidget *form_;
@@ -45,7 +45,8 @@ private:
     QLabel *lead_;
     QLabel *emailLabel_;
     QLineEdit *email_;
-    QToolButton *detailsToggle_;
+    QPushButton *detailsToggle_;
+    QString detailsSummary_;
     QWidget *details_;
     QLabel *deviceLabel_;
     QLineEdit *deviceName_;

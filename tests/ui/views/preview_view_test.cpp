@@ -2,6 +2,8 @@
 // Copy, Dismiss and Escape do through the native layer.
 
 #include "ui/core/preview_view.h"
+#include "ui/core/recording_indicator_view.h"
+#include "ui/ui_layer.h"
 
 #include "bridge/event_table.h"
 #include "tests/support/bridge_helpers.h"
@@ -171,4 +173,20 @@ TEST(PreviewView, WithoutTheNativeLayerOnlyThePageTextIsShown)
     settle();
     EXPECT_EQ(body(view)->text(), QStringLiteral("Waiting for transcript…"));
     EXPECT_EQ(view.status(), std::nullopt);
+}
+
+TEST(UiLayer, BuildsTheOverlayViewsForTheirWindows)
+{
+    test::FakeBridge bridge;
+    UiLayer layer(bridge);
+    std::unique_ptr<QWidget> preview(layer.create_view(QStringLiteral("preview"), QStringLiteral("view=preview")));
+    std::unique_ptr<QWidget> indicator(
+        layer.create_view(QStringLiteral("recording-indicator"), QStringLiteral("view=recording-indicator")));
+    std::unique_ptr<QWidget> main(layer.create_view(QStringLiteral("main"), QString()));
+    EXPECT_NE(qobject_cast<PreviewView *>(preview.get()), nullptr);
+    EXPECT_NE(qobject_cast<RecordingIndicatorView *>(indicator.get()), nullptr);
+    EXPECT_EQ(qobject_cast<PreviewView *>(main.get()), nullptr);
+    EXPECT_EQ(qobject_cast<RecordingIndicatorView *>(main.get()), nullptr);
+    settle();
+    EXPECT_EQ(bridge.commandNames(), QStringList{QStringLiteral("orvik_take_preview_text")});
 }
