@@ -2,6 +2,7 @@
 // and the texts the card composes (relative times, meta line).
 
 #include "ui/core/card_texts.h"
+#include "ui/core/copy_action.h"
 #include "ui/core/dictation_card_state.h"
 
 #include "tests/support/qt_printers.h"
@@ -190,4 +191,32 @@ TEST(CardTexts, MetaLinePartsAndLabels)
     EXPECT_EQ(audioDiscardedNote(QJsonObject{{"audioRetentionPolicy", "30d"}, {"audioInMemoryMs", 4}}, en),
               std::nullopt);
     EXPECT_EQ(audioDiscardedNote(QJsonObject{{"audioRetentionPolicy", "none"}}, en), std::nullopt);
+}
+
+TEST(CopyTranscript, GivesTheNoticeOrTheClipboardCardAndSkipsABlankTranscript)
+{
+    const orvik::ui::i18n::Translator en(QStringLiteral("en"));
+    QStringList written;
+    const auto works = [&](const QString &text) { return written << text, true; };
+    const auto fails = [&](const QString &text) { return written << text, false; };
+
+    auto outcome = copyTranscript(QStringLiteral("hello"), CopyKind::Copy, works, en);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->notice, QStringLiteral("Copied to clipboard."));
+    EXPECT_FALSE(outcome->error);
+    outcome = copyTranscript(QStringLiteral("hello"), CopyKind::CopyToInsert, works, en);
+    EXPECT_EQ(outcome->notice, QStringLiteral("Copied to clipboard — paste it where you need it."));
+
+    outcome = copyTranscript(QStringLiteral("hello"), CopyKind::Copy, fails, en, HostPlatform::Windows);
+    ASSERT_TRUE(outcome && outcome->error);
+    EXPECT_FALSE(outcome->notice);
+    EXPECT_EQ(*outcome->error,
+              (DictationError{ErrorVariant::Clipboard,
+                              QStringLiteral("Orvik couldn't access the clipboard. Check Windows permissions and try "
+                                             "again."),
+                              false}));
+    EXPECT_EQ(errorAction(*outcome->error), ErrorAction::RetryKeptAction);
+
+    EXPECT_FALSE(copyTranscript(QStringLiteral("  "), CopyKind::Copy, works, en));
+    EXPECT_EQ(written, QStringList(3, QStringLiteral("hello")));
 }

@@ -2,6 +2,7 @@
 // what it draws for each phase, with and without reduced motion.
 
 #include "ui/core/indicator_drawing.h"
+#include "ui/core/motion_preference.h"
 #include "ui/core/recording_indicator_view.h"
 
 #include "bridge/event_table.h"
@@ -183,4 +184,12 @@ TEST(IndicatorDrawing, BurstDotsFlyOutwardShrinkAndFade)
     // Dot 15 takes palette entry 15 mod 6 = 3 and radius 2 + 0.
     EXPECT_EQ(burstDot(15, 0).colour, QColor::fromRgba(kBurstPalette[3]));
     EXPECT_NEAR(burstDot(15, 0).radius, 2, 1e-6);
+}
+
+TEST(MotionPreference, ReadsTheDesktopsAnimationsSetting)
+{
+    EXPECT_EQ(MotionPreference::reducedFromAnimationsSetting("false\n"), true);
+    EXPECT_EQ(MotionPreference::reducedFromAnimationsSetting("true\n"), false);
+    EXPECT_EQ(MotionPreference::reducedFromAnimationsSetting("No such schema\n"), std::nullopt);
+    EXPECT_EQ(MotionPreference::reducedFromAnimationsSetting(""), std::nullopt);
 }
