@@ -2,8 +2,11 @@
 // build tree for review. They check only that each picture was taken.
 
 #include "ui/core/dictation_card.h"
+#include "ui/core/indicator_drawing.h"
+#include "ui/core/preview_view.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -89,5 +92,30 @@ TEST(CardScreenshots, MainStatesInEnglishAndHebrew)
             ASSERT_FALSE(shot.isNull());
             EXPECT_TRUE(shot.save(path)) << path.toStdString();
         }
+    }
+}
+
+TEST(CardScreenshots, PreviewAndIndicator)
+{
+    const QDir dir(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    for (const auto &[name, query] :
+         {std::pair{"preview-en", "view=preview&previewText=Let%27s%20move%20the%20review%20to%20Thursday."},
+          std::pair{"preview-he", "view=preview&previewText=%D7%A9%D7%9C%D7%95%D7%9D%2C%20%D7%A0%D7%93%D7%91%D7%A8%20"
+                                  "%D7%9E%D7%97%D7%A8."},
+          std::pair{"preview-waiting", "view=preview"}}) {
+        PreviewView view(nullptr, QString::fromLatin1(query));
+        view.resize(480, 260);
+        view.show();
+        EXPECT_TRUE(view.grab().save(dir.filePath(QStringLiteral("%1.png").arg(QString::fromLatin1(name)))));
+    }
+    for (IndicatorPhase phase : {IndicatorPhase::Recording, IndicatorPhase::Processing, IndicatorPhase::Done}) {
+        QImage stage(kIndicatorStageWidth * 2, kIndicatorStageHeight * 2, QImage::Format_ARGB32_Premultiplied);
+        stage.fill(QColor(0x1B, 0x24, 0x30));
+        QPainter painter(&stage);
+        painter.scale(2, 2);
+        paintIndicator(painter, phase, phase == IndicatorPhase::Done ? 0.25 : 0.5, false);
+        painter.end();
+        EXPECT_TRUE(stage.save(dir.filePath(QStringLiteral("indicator-%1.png").arg(indicatorPhaseName(phase)))));
     }
 }
