@@ -54,8 +54,7 @@ QPushButton *CardFooter::modeButton(const QString &mode) const
     return nullptr;
 }
 
-void CardFooter::setContent(const QString &mode, bool locked, const QString &usageLabel,
-                            const i18n::Translator &texts)
+void CardFooter::setContent(const QString &mode, bool locked, const QString &usageLabel, const i18n::Translator &texts)
 {
     // An unknown mode marks none of the three.
     group_->setExclusive(false);
@@ -66,8 +65,8 @@ void CardFooter::setContent(const QString &mode, bool locked, const QString &usa
         button->setEnabled(!locked);
     }
     group_->setExclusive(true);
-    modeChoice_->setAccessibleName(texts.t(locked ? QStringLiteral("slip.aria.mode_locked")
-                                                  : QStringLiteral("slip.aria.mode")));
+    modeChoice_->setAccessibleName(
+        texts.t(locked ? QStringLiteral("slip.aria.mode_locked") : QStringLiteral("slip.aria.mode")));
     modeChoice_->setToolTip(modeChoice_->accessibleName());
     usage_->setText(usageLabel);
     usage_->setVisible(!usageLabel.isEmpty());

@@ -7,9 +7,8 @@ namespace orvik::ui {
 
 bool writeClipboardText(const QString &text)
 {
-    QClipboard *clipboard = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-                                ? QGuiApplication::clipboard()
-                                : nullptr;
+    QClipboard *clipboard =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
     if (!clipboard)
         return false;
     clipboard->setText(text);

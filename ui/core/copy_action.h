@@ -25,7 +25,6 @@ struct CopyOutcome {
 // Nothing when there is no transcript (nothing is written then).
 std::optional<CopyOutcome> copyTranscript(const QString &transcript, CopyKind kind,
                                           const std::function<bool(const QString &)> &writeClipboard,
-                                          const i18n::Translator &texts,
-                                          HostPlatform platform = currentHostPlatform());
+                                          const i18n::Translator &texts, HostPlatform platform = currentHostPlatform());
 
 }  // namespace orvik::ui

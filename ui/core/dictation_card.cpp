@@ -66,8 +66,7 @@ void setUserTextDirection(QLabel *label, const QString &text, Qt::LayoutDirectio
 
 }  // namespace
 
-DictationCard::DictationCard(QWidget *parent)
-    : QWidget(parent), now_([] { return QDateTime::currentDateTimeUtc(); })
+DictationCard::DictationCard(QWidget *parent) : QWidget(parent), now_([] { return QDateTime::currentDateTimeUtc(); })
 {
     setObjectName(QStringLiteral("dictationView"));
     setAttribute(Qt::WA_StyledBackground);

@@ -54,7 +54,7 @@ struct DictationCardState {
     bool recording = false;   // recording and not processing
     bool processing = false;  // a retry runs, or the recording has its stop time
     QString transcript;
-    QString transcriptTime;  // ISO 8601, empty when unknown
+    QString transcriptTime;       // ISO 8601, empty when unknown
     QString transcriptHistoryId;  // empty: not a History item
     QString liveSettled;
     QString livePartial;

@@ -37,8 +37,8 @@ QPushButton *makeItem(const EarlierItem &item, const QDateTime &now, const i18n:
     textLabel->setMinimumWidth(40);
     textLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    const QString meta = relativeTimeShort(item.createdAt, now, texts) + QStringLiteral(", ") +
-                         modeLabel(item.mode, texts);
+    const QString meta =
+        relativeTimeShort(item.createdAt, now, texts) + QStringLiteral(", ") + modeLabel(item.mode, texts);
     auto *metaLabel = new QLabel(meta, button);
     metaLabel->setObjectName(QStringLiteral("subdued"));
     metaLabel->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -100,8 +100,7 @@ QPushButton *FirstRunLesson::languageButton(const QString &code) const
     return nullptr;
 }
 
-void FirstRunLesson::setContent(const QString &hotkeyText, const QString &inputLanguage,
-                                const i18n::Translator &texts)
+void FirstRunLesson::setContent(const QString &hotkeyText, const QString &inputLanguage, const i18n::Translator &texts)
 {
     const QChar space(QLatin1Char(' '));
     lessons_[0]->setText(plain(texts, "slip.hint.press") + space + keyCapHtml(hotkeyText) + space +

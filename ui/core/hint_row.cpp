@@ -12,8 +12,8 @@ namespace orvik::ui {
 QString keyCapHtml(const QString &hotkeyText)
 {
     // The hotkey reads left to right even inside a Hebrew sentence.
-    return QStringLiteral("<span style=\"background-color:#EEF1F4; color:#1B2430; font-weight:600;\">&#8206;&nbsp;")
-        + hotkeyText.toHtmlEscaped() + QStringLiteral("&nbsp;&#8206;</span>");
+    return QStringLiteral("<span style=\"background-color:#EEF1F4; color:#1B2430; font-weight:600;\">&#8206;&nbsp;") +
+           hotkeyText.toHtmlEscaped() + QStringLiteral("&nbsp;&#8206;</span>");
 }
 
 QString pressHint(const QString &hotkeyText, const i18n::Translator &texts)

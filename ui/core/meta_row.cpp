@@ -46,9 +46,8 @@ void MetaRow::setContent(const MetaRowContent &content, const i18n::Translator &
 
 QString MetaRow::text() const
 {
-    const QString language = plainLanguage_->isVisibleTo(this)
-                                 ? plainLanguage_->text()
-                                 : picker_->text().remove(QStringLiteral(" ▾"));
+    const QString language =
+        plainLanguage_->isVisibleTo(this) ? plainLanguage_->text() : picker_->text().remove(QStringLiteral(" ▾"));
     return QString(before_->text() + language + (after_->isVisibleTo(this) ? after_->text() : QString()))
         .replace(QChar(0x00A0), QLatin1Char(' '));
 }

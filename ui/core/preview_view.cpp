@@ -129,17 +129,16 @@ PreviewView::PreviewView(bridge::Bridge *bridge, const QString &query, QWidget *
             showText(payload.toString());
     });
     // Picks up a text that was sent before this view existed.
-    bridge_->invoke(QStringLiteral("orvik_take_preview_text"), {},
-                    [self = QPointer(this)](bridge::Result result) {
-                        if (!self)
-                            return;
-                        if (!result) {
-                            self->setStatus(kConnectFailed);
-                            return;
-                        }
-                        if (result->isString() && !result->toString().isEmpty())
-                            self->showText(result->toString());
-                    });
+    bridge_->invoke(QStringLiteral("orvik_take_preview_text"), {}, [self = QPointer(this)](bridge::Result result) {
+        if (!self)
+            return;
+        if (!result) {
+            self->setStatus(kConnectFailed);
+            return;
+        }
+        if (result->isString() && !result->toString().isEmpty())
+            self->showText(result->toString());
+    });
 }
 
 PreviewView::~PreviewView()

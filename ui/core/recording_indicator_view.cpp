@@ -42,13 +42,13 @@ RecordingIndicatorView::RecordingIndicatorView(bridge::Bridge *bridge, QWidget *
     phaseClock_.start();
     setAccessibleName(accessibleNameOf(phase_));
     if (bridge_) {
-        listener_ = bridge_->listen(QString::fromLatin1(bridge::events::kIndicatorPhase),
-                                    [this](const QJsonValue &payload) {
-                                        if (!payload.isString())
-                                            return;
-                                        if (const auto phase = indicatorPhaseFromName(payload.toString()))
-                                            setPhase(*phase);
-                                    });
+        listener_ =
+            bridge_->listen(QString::fromLatin1(bridge::events::kIndicatorPhase), [this](const QJsonValue &payload) {
+                if (!payload.isString())
+                    return;
+                if (const auto phase = indicatorPhaseFromName(payload.toString()))
+                    setPhase(*phase);
+            });
     }
 }
 

@@ -91,8 +91,7 @@ TEST(SlipState, TheFirstStateThatAppliesWins)
              s.transcript = QStringLiteral("hi");
          },
          SlipState::HistoryOff},
-        {"History off, nothing dictated", [](DictationCardState &s) { s.storeHistory = false; },
-         SlipState::HistoryOff},
+        {"History off, nothing dictated", [](DictationCardState &s) { s.storeHistory = false; }, SlipState::HistoryOff},
     };
     for (const Case &c : cases) {
         DictationCardState state = signedInCard();

@@ -282,8 +282,9 @@ TEST_F(CardFixture, RecordingShowsTheLiveTextAndLocksTheChoices)
     EXPECT_FALSE(shown(card.metaRow()->picker()));
     EXPECT_FALSE(shown(card.earlierSection()));
     const auto labels = card.findChildren<QLabel *>();
-    EXPECT_TRUE(std::ranges::any_of(
-        labels, [&](QLabel *l) { return shown(l) && plainText(l) == QStringLiteral("Press Alt+Space again to stop"); }));
+    EXPECT_TRUE(std::ranges::any_of(labels, [&](QLabel *l) {
+        return shown(l) && plainText(l) == QStringLiteral("Press Alt+Space again to stop");
+    }));
     CardFooter *footer = card.footer();
     EXPECT_TRUE(shown(footer));
     EXPECT_FALSE(footer->modeButton(QStringLiteral("clean"))->isEnabled());
@@ -325,27 +326,55 @@ TEST_F(CardFixture, EachErrorCardShowsItsTextsAndRaisesItsAction)
     };
     const Case cases[] = {
         {{ErrorVariant::Transcription, QStringLiteral("Dictation failed. Please try again."), true},
-         QStringLiteral("Couldn't finish that dictation"), QStringLiteral("Dictation failed. Please try again."),
-         QStringLiteral("Try again"), ErrorAction::RetryTranscription, false, false},
+         QStringLiteral("Couldn't finish that dictation"),
+         QStringLiteral("Dictation failed. Please try again."),
+         QStringLiteral("Try again"),
+         ErrorAction::RetryTranscription,
+         false,
+         false},
         {{ErrorVariant::Transcription, QString(), false},
          QStringLiteral("Couldn't finish that dictation"),
          QStringLiteral("Orvik couldn't finish this dictation. The captured audio is not available to resubmit, so "
                         "dictate it again."),
-         QStringLiteral("Dictate again"), ErrorAction::DictateAgain, true, false},
-        {{ErrorVariant::Microphone, QString(), false}, QStringLiteral("Microphone access is blocked"),
-         QStringLiteral("Orvik couldn't access the microphone."), QStringLiteral("Try again"),
-         ErrorAction::RetryMicrophone, true, true},
-        {{ErrorVariant::Clipboard, QStringLiteral("No clipboard."), false}, QStringLiteral("Couldn't use the clipboard"),
-         QStringLiteral("No clipboard."), QStringLiteral("Try again"), ErrorAction::RetryKeptAction, true, false},
-        {{ErrorVariant::Blocked, QString(), false}, QStringLiteral("Dictation is blocked"),
+         QStringLiteral("Dictate again"),
+         ErrorAction::DictateAgain,
+         true,
+         false},
+        {{ErrorVariant::Microphone, QString(), false},
+         QStringLiteral("Microphone access is blocked"),
+         QStringLiteral("Orvik couldn't access the microphone."),
+         QStringLiteral("Try again"),
+         ErrorAction::RetryMicrophone,
+         true,
+         true},
+        {{ErrorVariant::Clipboard, QStringLiteral("No clipboard."), false},
+         QStringLiteral("Couldn't use the clipboard"),
+         QStringLiteral("No clipboard."),
+         QStringLiteral("Try again"),
+         ErrorAction::RetryKeptAction,
+         true,
+         false},
+        {{ErrorVariant::Blocked, QString(), false},
+         QStringLiteral("Dictation is blocked"),
          QStringLiteral("Orvik needs an active, verified session before dictation can start."),
-         QStringLiteral("Open settings"), ErrorAction::OpenSettings, true, false},
-        {{ErrorVariant::Offline, QString(), false}, QStringLiteral("You're offline"),
-         QStringLiteral("Offline — dictation resumes when you're back."), QStringLiteral("Check again"),
-         ErrorAction::CheckReadinessAgain, true, false},
-        {{ErrorVariant::BackendNotReady, QString(), false}, QStringLiteral("Orvik isn't ready to dictate"),
-         QStringLiteral("The configured backend is not ready for dictation."), QStringLiteral("Open settings"),
-         ErrorAction::OpenSettings, true, false},
+         QStringLiteral("Open settings"),
+         ErrorAction::OpenSettings,
+         true,
+         false},
+        {{ErrorVariant::Offline, QString(), false},
+         QStringLiteral("You're offline"),
+         QStringLiteral("Offline — dictation resumes when you're back."),
+         QStringLiteral("Check again"),
+         ErrorAction::CheckReadinessAgain,
+         true,
+         false},
+        {{ErrorVariant::BackendNotReady, QString(), false},
+         QStringLiteral("Orvik isn't ready to dictate"),
+         QStringLiteral("The configured backend is not ready for dictation."),
+         QStringLiteral("Open settings"),
+         ErrorAction::OpenSettings,
+         true,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString() + " / " + c.action.toStdString());
@@ -383,8 +412,8 @@ TEST_F(CardFixture, OfflineCardChecksReadinessAgain)
             texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("You're offline")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Offline — dictation resumes when you're back.")));
-    EXPECT_TRUE(texts.contains(
-        QStringLiteral("Dictation is unavailable while Orvik is offline. Reconnect, then try again.")));
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("Dictation is unavailable while Orvik is offline. Reconnect, then try again.")));
     click(card.checkAgainButton());
     EXPECT_EQ(signals_.seen, QStringList{QStringLiteral("readinessCheck")});
 }

@@ -103,8 +103,8 @@ TEST(PreviewView, PasteStepsAsideThenPastesAndHides)
     QTest::mouseClick(button(view, "previewPaste"), Qt::LeftButton);
     EXPECT_EQ(view.status(), QStringLiteral("Pasting…"));
     settle();
-    EXPECT_EQ(bridge.commandNames(), (QStringList{"orvik_hide_preview_window", "paste_into_active_window",
-                                                  "orvik_hide_preview_window"}));
+    EXPECT_EQ(bridge.commandNames(),
+              (QStringList{"orvik_hide_preview_window", "paste_into_active_window", "orvik_hide_preview_window"}));
     EXPECT_EQ(bridge.argsOf("paste_into_active_window").first().value("text").toString(), QStringLiteral("ready"));
 }
 
