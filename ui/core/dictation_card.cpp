@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace orvik::ui {
@@ -76,16 +75,13 @@ DictationCard::DictationCard(QWidget *parent) : QWidget(parent), now_([] { retur
     slipFrame_->setObjectName(QStringLiteral("slip"));
     auto *slipLayout = new QVBoxLayout(slipFrame_);
     slipLayout->setContentsMargins(22, 20, 22, 20);
-    pages_ = new QStackedLayout;
-    slipLayout->addLayout(pages_);
-
     signIn_ = new SignInPanel(slipFrame_);
-    pages_->addWidget(signIn_);
-    pages_->addWidget(buildFirstRunPage());
-    pages_->addWidget(buildTranscriptPage());
-    pages_->addWidget(buildLivePage());
-    pages_->addWidget(buildErrorPage());
-    pages_->addWidget(buildOfflinePage());
+    // One page at a time; the hidden ones take no room, so the card is as
+    // tall as the page it shows.
+    pages_ = {signIn_, buildFirstRunPage(), buildTranscriptPage(), buildLivePage(), buildErrorPage(),
+              buildOfflinePage()};
+    for (QWidget *page : std::as_const(pages_))
+        slipLayout->addWidget(page);
 
     earlier_ = new EarlierSection(this);
     footer_ = new CardFooter(this);
@@ -258,6 +254,12 @@ QWidget *DictationCard::buildOfflinePage()
     return offlinePage_;
 }
 
+void DictationCard::showPage(QWidget *page)
+{
+    for (QWidget *each : std::as_const(pages_))
+        each->setVisible(each == page);
+}
+
 void DictationCard::setState(const DictationCardState &state)
 {
     state_ = state;
@@ -323,39 +325,32 @@ void DictationCard::render()
     switch (slip_) {
     case SlipState::SignedOut:
         signIn_->setContent(state_.signIn, hotkeyText(), texts_);
-        pages_->setCurrentWidget(signIn_);
+        showPage(signIn_);
         break;
     case SlipState::FirstRun:
         firstRun_->setContent(hotkeyText(), state_.inputLanguage, texts_);
         fillHintRow(firstRunHint_, int(Start::Prominent));
-        pages_->setCurrentWidget(firstRunPage_);
+        showPage(firstRunPage_);
         break;
     case SlipState::IdleWithSlip:
     case SlipState::IdleEmpty:
     case SlipState::HistoryOff:
         renderTranscript();
-        pages_->setCurrentWidget(transcriptPage_);
+        showPage(transcriptPage_);
         break;
     case SlipState::Recording:
     case SlipState::Processing:
         renderLive();
-        pages_->setCurrentWidget(livePage_);
+        showPage(livePage_);
         break;
     case SlipState::Error:
         renderError();
-        pages_->setCurrentWidget(errorPage_);
+        showPage(errorPage_);
         break;
     case SlipState::Offline:
         renderOffline();
-        pages_->setCurrentWidget(offlinePage_);
+        showPage(offlinePage_);
         break;
-    }
-
-    // The card is as tall as the page it shows, not as its tallest page.
-    for (int i = 0; i < pages_->count(); ++i) {
-        QWidget *page = pages_->widget(i);
-        const bool current = page == pages_->currentWidget();
-        page->setSizePolicy(QSizePolicy::Preferred, current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
 
     const char *nameKey = slip_ == SlipState::SignedOut  ? "slip.aria.sign_in"

@@ -8,6 +8,7 @@
 #include "ui/i18n/translator.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,7 +17,6 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 
 namespace orvik::ui {
 
@@ -90,6 +90,7 @@ private:
     MetaRow *makeMetaRow(QWidget *parent);
     HintRow *makeHintRow(QWidget *parent);
     void render();
+    void showPage(QWidget *page);
     void renderTranscript();
     void renderLive();
     void renderError();
@@ -104,7 +105,7 @@ private:
     QTimer ticker_;  // keeps the relative times current
 
     QFrame *slipFrame_;
-    QStackedLayout *pages_;
+    QList<QWidget *> pages_;
     SignInPanel *signIn_;
     QWidget *firstRunPage_;
     FirstRunLesson *firstRun_;
