@@ -54,6 +54,11 @@ TEST_F(OverlayViews, APreviewSentBeforeItsWindowExistedIsShownThenReplaced)
     ASSERT_TRUE(window->isVisible());
     QTest::keyClick(preview, Qt::Key_Escape);
     ASSERT_TRUE(test::spin_until([&] { return !window->isVisible(); }));
+    // Also with the key on the window itself, when nothing inside has the focus.
+    ASSERT_EQ(showPreview(QStringLiteral("second dictation")), test::kNull);
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(test::spin_until([&] { return !window->isVisible(); }));
     EXPECT_EQ(preview->text(), QStringLiteral("second dictation"));
 }
 

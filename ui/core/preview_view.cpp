@@ -224,6 +224,25 @@ void PreviewView::hideWindow()
         bridge_->invoke(QStringLiteral("orvik_hide_preview_window"), {}, [](bridge::Result) {});  // failure ignored
 }
 
+void PreviewView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Keys reach the hosting window itself while nothing in it has the
+    // focus; Escape must dismiss from there too.
+    if (window() != this)
+        window()->installEventFilter(this);
+}
+
+bool PreviewView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        hideWindow();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PreviewView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
