@@ -68,9 +68,9 @@ TEST_F(OverlayViews, TheIndicatorViewFollowsThePhaseCommands)
     auto *indicator = view<ui::RecordingIndicatorView>("recording-indicator");
     ASSERT_NE(indicator, nullptr);
     EXPECT_EQ(indicator->phase(), ui::IndicatorPhase::Recording);
-    for (const auto &[name, phase] : {std::pair{"processing", ui::IndicatorPhase::Processing},
-                                      std::pair{"done", ui::IndicatorPhase::Done},
-                                      std::pair{"recording", ui::IndicatorPhase::Recording}}) {
+    for (const auto &[name, phase] :
+         {std::pair{"processing", ui::IndicatorPhase::Processing}, std::pair{"done", ui::IndicatorPhase::Done},
+          std::pair{"recording", ui::IndicatorPhase::Recording}}) {
         ASSERT_EQ(invoke("orvik_set_recording_indicator_phase", {{QStringLiteral("phase"), QString::fromLatin1(name)}}),
                   test::kNull);
         ASSERT_TRUE(test::spin_until([&, phase = phase] { return indicator->phase() == phase; })) << name;

@@ -78,8 +78,8 @@ DictationCard::DictationCard(QWidget *parent) : QWidget(parent), now_([] { retur
     signIn_ = new SignInPanel(slipFrame_);
     // One page at a time; the hidden ones take no room, so the card is as
     // tall as the page it shows.
-    pages_ = {signIn_, buildFirstRunPage(), buildTranscriptPage(), buildLivePage(), buildErrorPage(),
-              buildOfflinePage()};
+    pages_ = {signIn_,         buildFirstRunPage(), buildTranscriptPage(),
+              buildLivePage(), buildErrorPage(),    buildOfflinePage()};
     for (QWidget *page : std::as_const(pages_))
         slipLayout->addWidget(page);
 
@@ -94,6 +94,7 @@ DictationCard::DictationCard(QWidget *parent) : QWidget(parent), now_([] { retur
     layout->addStretch();
     layout->addWidget(footer_);
 
+    connect(signIn_, &SignInPanel::fieldsEdited, this, &DictationCard::signInFieldsEdited);
     connect(signIn_, &SignInPanel::signInRequested, this, &DictationCard::signInRequested);
     connect(signIn_, &SignInPanel::checkConfirmationRequested, this, &DictationCard::checkConfirmationRequested);
     connect(signIn_, &SignInPanel::useDifferentEmailRequested, this, &DictationCard::useDifferentEmailRequested);

@@ -61,6 +61,7 @@ public:
     QLabel *privacyNoteLabel() const { return privacyNote_; }
 
 signals:
+    void signInFieldsEdited(const QString &email, const QString &deviceName, const QString &inviteCode);
     void signInRequested(const QString &email, const QString &deviceName, const QString &inviteCode);
     void checkConfirmationRequested();
     void useDifferentEmailRequested();

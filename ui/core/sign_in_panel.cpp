@@ -141,6 +141,10 @@ SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
         details_->setVisible(open);
         detailsToggle_->setText(disclosure(open) + detailsSummary_);
     });
+    for (QLineEdit *field : {email_, deviceName_, inviteCode_}) {
+        connect(field, &QLineEdit::textEdited, this,
+                [this] { emit fieldsEdited(email_->text(), deviceName_->text(), inviteCode_->text()); });
+    }
     connect(sendLink_, &QPushButton::clicked, this, &SignInPanel::submit);
     connect(email_, &QLineEdit::returnPressed, this, &SignInPanel::submit);
     connect(checkAgain_, &QPushButton::clicked, this, &SignInPanel::checkConfirmationRequested);

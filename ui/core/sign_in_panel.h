@@ -29,6 +29,9 @@ public:
     QPushButton *useDifferentEmailButton() const { return differentEmail_; }
 
 signals:
+    // Every edit of a field, so the main window's copy of the fields stays
+    // current (and it can empty one, like the invite code after sign-in).
+    void fieldsEdited(const QString &email, const QString &deviceName, const QString &inviteCode);
     void signInRequested(const QString &email, const QString &deviceName, const QString &inviteCode);
     void checkConfirmationRequested();
     void useDifferentEmailRequested();

@@ -132,6 +132,33 @@ TEST_F(CardFixture, SignedOutShowsTheSignInFormAndSendsWhatWasTyped)
     EXPECT_EQ(panel->inviteCodeField()->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(CardFixture, SignInFieldsFollowTheMainWindowsCopy)
+{
+    // The main window keeps the fields as they are edited and empties the
+    // invite code once it was sent.
+    DictationCardState state;
+    state.signIn.deviceName = QStringLiteral("Orvik desktop");
+    card.setState(state);
+    QObject::connect(&card, &DictationCard::signInFieldsEdited, &card,
+                     [&](const QString &email, const QString &device, const QString &invite) {
+                         state.signIn.email = email;
+                         state.signIn.deviceName = device;
+                         state.signIn.inviteCode = invite;
+                         card.setState(state);
+                     });
+    SignInPanel *panel = card.signInPanel();
+    QTest::keyClicks(panel->inviteCodeField(), QStringLiteral("BETA-1"));
+    QTest::keyClicks(panel->emailField(), QStringLiteral("a@b.c"));
+    EXPECT_EQ(state.signIn.inviteCode, QStringLiteral("BETA-1"));
+    EXPECT_EQ(panel->emailField()->text(), QStringLiteral("a@b.c"));
+
+    state.signIn.inviteCode.clear();
+    card.setState(state);
+    EXPECT_EQ(panel->inviteCodeField()->text(), QString());
+    EXPECT_EQ(panel->emailField()->text(), QStringLiteral("a@b.c"));
+    EXPECT_EQ(panel->deviceNameField()->text(), QStringLiteral("Orvik desktop"));
+}
+
 TEST_F(CardFixture, APendingConfirmationShowsTheConfirmationPanel)
 {
     DictationCardState state;
