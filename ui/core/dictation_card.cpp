@@ -395,7 +395,7 @@ void DictationCard::renderTranscript()
 
     const auto note = audioDiscardedNote(state_.privacyReceipt, texts_);
     privacyNote_->setText(note.value_or(QString()));
-    privacyNote_->setVisible(note.has_value() && !blank);
+    privacyNote_->setVisible(note.has_value() && slip_ != SlipState::IdleEmpty);
 }
 
 void DictationCard::renderLive()
