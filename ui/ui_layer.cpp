@@ -1,15 +1,31 @@
 #include "ui/ui_layer.h"
 
+#include "ui/core/motion_preference.h"
+#include "ui/core/preview_view.h"
+#include "ui/core/recording_indicator_view.h"
+
+#include <QUrlQuery>
 #include <QWidget>
 
 namespace orvik::ui {
 
 QWidget *UiLayer::create_view(const QString &label, const QString &query)
 {
+    const QString view = QUrlQuery(query).queryItemValue(QStringLiteral("view"));
+    if (view == QLatin1String("preview"))
+        return new PreviewView(&bridge_, query);
+    if (view == QLatin1String("recording-indicator")) {
+        auto *indicator = new RecordingIndicatorView(&bridge_);
+        auto *motion = new MotionPreference(indicator);
+        indicator->setReducedMotion(motion->reducedMotion());
+        QObject::connect(motion, &MotionPreference::reducedMotionChanged, indicator,
+                         &RecordingIndicatorView::setReducedMotion);
+        return indicator;
+    }
     // Each window gets its own view root; the screens are mounted into it.
-    auto *view = new QWidget;
-    view->setObjectName(query.isEmpty() ? label : query);
-    return view;
+    auto *root = new QWidget;
+    root->setObjectName(query.isEmpty() ? label : query);
+    return root;
 }
 
 }  // namespace orvik::ui

@@ -34,14 +34,22 @@ QString clipboardFailureReason(HostPlatform platform)
     return QStringLiteral("Orvik couldn't access the clipboard. Check Windows permissions and try again.");
 }
 
-std::optional<QString> privacyNote(const std::optional<QJsonObject> &receipt)
+std::optional<qint64> privacyInMemoryMs(const std::optional<QJsonObject> &receipt)
 {
     if (!receipt || receipt->value(QLatin1StringView("audioRetentionPolicy")).toString() != QLatin1String("none"))
         return std::nullopt;
     const QJsonValue ms = receipt->value(QLatin1StringView("audioInMemoryMs"));
     if (!ms.isDouble() || !std::isfinite(ms.toDouble()))
         return std::nullopt;
-    return QStringLiteral("Audio discarded after %1 ms").arg(std::llround(ms.toDouble()));
+    return std::llround(ms.toDouble());
+}
+
+std::optional<QString> privacyNote(const std::optional<QJsonObject> &receipt)
+{
+    const auto ms = privacyInMemoryMs(receipt);
+    if (!ms)
+        return std::nullopt;
+    return QStringLiteral("Audio discarded after %1 ms").arg(*ms);
 }
 
 QCoro::Task<QString> deliver(DictationResult result, DeliveryContext context, DeliveryTarget &target)

@@ -48,6 +48,10 @@ struct DeliveryContext {
 // The reason on the clipboard card; Linux has no Windows permissions to check.
 QString clipboardFailureReason(HostPlatform platform);
 
+// How long the service held the audio in memory, when it kept none of it
+// and says so with a finite time.
+std::optional<qint64> privacyInMemoryMs(const std::optional<QJsonObject> &receipt);
+
 // "Audio discarded after <n> ms" when the service kept no audio and says
 // how long it held it in memory.
 std::optional<QString> privacyNote(const std::optional<QJsonObject> &receipt);

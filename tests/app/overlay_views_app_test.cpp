@@ -1,0 +1,83 @@
+// The overlay windows as the app assembles them: the native layer creates
+// the windows, the user-interface layer's views fill them, and everything
+// the views show arrives over the bridge.
+
+#include "src/shell/overlay_windows.h"
+#include "tests/src/shell/shell_fixture.h"
+#include "ui/core/preview_view.h"
+#include "ui/core/recording_indicator_view.h"
+#include "ui/ui_layer.h"
+
+#include <QTest>
+
+using namespace orvik;
+
+namespace {
+
+class OverlayViews : public test::ShellFixture {
+protected:
+    OverlayViews()
+    {
+        shell().windows().set_view_factory(
+            [this](const QString &label, const QString &query) { return ui_.create_view(label, query); });
+    }
+
+    template <typename View> View *view(const char *label)
+    {
+        QWidget *window = shell().windows().find(QString::fromLatin1(label));
+        return window ? window->findChild<View *>() : nullptr;
+    }
+    bridge::Result showPreview(const QString &text)
+    {
+        return invoke("orvik_show_preview_window", {{QStringLiteral("text"), text}});
+    }
+
+    ui::UiLayer ui_{bridge()};
+};
+
+}  // namespace
+
+TEST_F(OverlayViews, APreviewSentBeforeItsWindowExistedIsShownThenReplaced)
+{
+    ASSERT_EQ(showPreview(QStringLiteral("first dictation")), test::kNull);
+    auto *preview = view<ui::PreviewView>("preview");
+    ASSERT_NE(preview, nullptr);
+    // The new view pulls the waiting text itself.
+    ASSERT_TRUE(test::spin_until([&] { return preview->text() == QStringLiteral("first dictation"); }));
+
+    ASSERT_EQ(showPreview(QStringLiteral("second dictation")), test::kNull);
+    EXPECT_EQ(view<ui::PreviewView>("preview"), preview) << "the same window and view";
+    ASSERT_TRUE(test::spin_until([&] { return preview->text() == QStringLiteral("second dictation"); }));
+
+    // Escape hides the window without pasting.
+    QWidget *window = shell().windows().find(QStringLiteral("preview"));
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(preview, Qt::Key_Escape);
+    ASSERT_TRUE(test::spin_until([&] { return !window->isVisible(); }));
+    // Also with the key on the window itself, when nothing inside has the focus.
+    ASSERT_EQ(showPreview(QStringLiteral("second dictation")), test::kNull);
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(test::spin_until([&] { return !window->isVisible(); }));
+    EXPECT_EQ(preview->text(), QStringLiteral("second dictation"));
+}
+
+TEST_F(OverlayViews, TheIndicatorViewFollowsThePhaseCommands)
+{
+    ASSERT_TRUE(native::ensure_recording_indicator_window(shell()));
+    auto *indicator = view<ui::RecordingIndicatorView>("recording-indicator");
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->phase(), ui::IndicatorPhase::Recording);
+    for (const auto &[name, phase] :
+         {std::pair{"processing", ui::IndicatorPhase::Processing}, std::pair{"done", ui::IndicatorPhase::Done},
+          std::pair{"recording", ui::IndicatorPhase::Recording}}) {
+        ASSERT_EQ(invoke("orvik_set_recording_indicator_phase", {{QStringLiteral("phase"), QString::fromLatin1(name)}}),
+                  test::kNull);
+        ASSERT_TRUE(test::spin_until([&, phase = phase] { return indicator->phase() == phase; })) << name;
+    }
+    // "hidden" hides the window and sends nothing; the view keeps its phase.
+    ASSERT_EQ(invoke("orvik_set_recording_indicator_phase", {{QStringLiteral("phase"), QStringLiteral("hidden")}}),
+              test::kNull);
+    EXPECT_FALSE(shell().windows().find(QStringLiteral("recording-indicator"))->isVisible());
+    EXPECT_EQ(indicator->phase(), ui::IndicatorPhase::Recording);
+}

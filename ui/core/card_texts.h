@@ -1,0 +1,58 @@
+#pragma once
+// Texts the main card composes from its state: relative times, mode labels,
+// language names and the meta line around the language picker.
+
+#include "ui/i18n/translator.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orvik::ui {
+
+// "just now", "5m", "3h", "2d" for a time `seconds` ago (negative counts as 0).
+QString relativeTimeValue(qint64 seconds, const i18n::Translator &texts);
+
+// The meta line's form: "{value} ago", except "just now" as it is; nothing
+// when the time is unknown or invalid.
+std::optional<QString> relativeTimeAgo(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts);
+
+// The Earlier list's form: the value alone, "—" when unknown or invalid.
+QString relativeTimeShort(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts);
+
+// "Exact", "Clean", "Translate"; "—" for an unknown mode.
+QString modeLabel(const QString &mode, const i18n::Translator &texts);
+
+// The three dictation modes in the order the footer offers them.
+QStringList dictationModes();
+
+// The languages of the picker and the first-run choice, in their order.
+QStringList pickerLanguageCodes();
+
+// A language by its own name ("Français", "עברית"); "auto" reads
+// "Auto-detect" in the interface language.
+QString languageOwnName(const QString &code, const i18n::Translator &texts);
+
+// The picker button: "Auto" or the language's own name.
+QString languageButtonText(const QString &code, const i18n::Translator &texts);
+
+// The spoken language as plain text while dictating: "Auto" or its English name.
+QString spokenLanguagePlain(const QString &code, const i18n::Translator &texts);
+
+// The parts of the meta line around the spoken language:
+// "<mode>, " before it, and " → <output>" (translate mode with an output
+// language) and ", <time> ago" (when given) after it.
+struct MetaLine {
+    QString before;
+    QString after;
+};
+MetaLine metaLine(const QString &mode, const QString &outputLanguage, const std::optional<QString> &timeAgo,
+                  const i18n::Translator &texts);
+
+// "Audio discarded after <n> ms", when the service kept no audio and says
+// how long it held it.
+std::optional<QString> audioDiscardedNote(const std::optional<QJsonObject> &receipt, const i18n::Translator &texts);
+
+}  // namespace orvik::ui
