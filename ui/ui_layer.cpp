@@ -1,5 +1,7 @@
 #include "ui/ui_layer.h"
 
+#include "ui/core/local_store.h"
+#include "ui/core/main_window.h"
 #include "ui/core/motion_preference.h"
 #include "ui/core/preview_view.h"
 #include "ui/core/recording_indicator_view.h"
@@ -8,6 +10,10 @@
 #include <QWidget>
 
 namespace orvik::ui {
+
+UiLayer::UiLayer(bridge::Bridge &bridge) : bridge_(bridge) {}
+
+UiLayer::~UiLayer() = default;
 
 QWidget *UiLayer::create_view(const QString &label, const QString &query)
 {
@@ -22,7 +28,12 @@ QWidget *UiLayer::create_view(const QString &label, const QString &query)
                          &RecordingIndicatorView::setReducedMotion);
         return indicator;
     }
-    // Each window gets its own view root; the screens are mounted into it.
+    if (label == QLatin1String("main")) {
+        if (!local_)
+            local_ = std::make_unique<LocalStore>(LocalStore::defaultPath());
+        return new MainWindowRoot(&bridge_, *local_, sessionStorage());
+    }
+    // Windows without a view of their own get an empty root.
     auto *root = new QWidget;
     root->setObjectName(query.isEmpty() ? label : query);
     return root;

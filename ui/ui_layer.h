@@ -4,11 +4,16 @@
 
 #include "bridge/bridge.h"
 
+#include <memory>
+
 namespace orvik::ui {
+
+class LocalStore;
 
 class UiLayer {
 public:
-    explicit UiLayer(bridge::Bridge &bridge) : bridge_(bridge) {}
+    explicit UiLayer(bridge::Bridge &bridge);
+    ~UiLayer();
 
     // The view for a native window ("" query: the main view).
     QWidget *create_view(const QString &label, const QString &query);
@@ -17,6 +22,7 @@ public:
 
 private:
     bridge::Bridge &bridge_;
+    std::unique_ptr<LocalStore> local_;  // opened with the first main view
 };
 
 }  // namespace orvik::ui
