@@ -121,9 +121,10 @@ QCoro::Task<SyncedSettingsOutcome> SettingsSyncClient::getSettings(QString sessi
     if (!base)
         co_return std::unexpected(base.error());
     const QString operation = u"Desktop settings load"_s;
-    const auto reply = co_await sendServiceRequest(
-        *network_, {.method = "GET", .url = QUrl(*base + kPath), .token = sessionToken, .body = std::nullopt},
-        operation);
+    // Built apart from the co_await: g++ 12 destroys brace-initialised
+    // temporaries inside a co_await expression twice.
+    ServiceRequest request{.method = "GET", .url = QUrl(*base + kPath), .token = sessionToken, .body = std::nullopt};
+    const auto reply = co_await sendServiceRequest(*network_, std::move(request), operation);
     if (!reply)
         co_return std::unexpected(reply.error());
     if (!reply->succeeded())
@@ -140,8 +141,8 @@ QCoro::Task<SyncedSettingsOutcome> SettingsSyncClient::updateSettings(QString se
     if (!wire)
         co_return std::unexpected(wire.error());
     const QString operation = u"Desktop settings save"_s;
-    const auto reply = co_await sendServiceRequest(
-        *network_, {.method = "PUT", .url = QUrl(*base + kPath), .token = sessionToken, .body = *wire}, operation);
+    ServiceRequest request{.method = "PUT", .url = QUrl(*base + kPath), .token = sessionToken, .body = *wire};
+    const auto reply = co_await sendServiceRequest(*network_, std::move(request), operation);
     if (!reply)
         co_return std::unexpected(reply.error());
     if (!reply->succeeded())

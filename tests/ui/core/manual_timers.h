@@ -23,7 +23,7 @@ public:
         const qint64 target = state_->now + ms;
         while (true) {
             std::shared_ptr<Slot> next;
-            for (const auto &slot : state_->slots) {
+            for (const auto &slot : state_->entries) {
                 if (slot->active && slot->due <= target && (!next || slot->due < next->due))
                     next = slot;
             }
@@ -41,7 +41,7 @@ public:
     // How many timers are running.
     int running() const
     {
-        return static_cast<int>(std::ranges::count_if(state_->slots, [](const auto &s) { return s->active; }));
+        return static_cast<int>(std::ranges::count_if(state_->entries, [](const auto &s) { return s->active; }));
     }
 
 private:
@@ -53,18 +53,18 @@ private:
     };
     struct State {
         qint64 now = 0;
-        std::vector<std::shared_ptr<Slot>> slots;
+        std::vector<std::shared_ptr<Slot>> entries;
     };
     class Timer final : public ui::IntervalTimer {
     public:
         explicit Timer(std::shared_ptr<State> state) : state_(std::move(state)), slot_(std::make_shared<Slot>())
         {
-            state_->slots.push_back(slot_);
+            state_->entries.push_back(slot_);
         }
         ~Timer() override
         {
             slot_->active = false;
-            std::erase(state_->slots, slot_);
+            std::erase(state_->entries, slot_);
         }
         void start(int intervalMs, std::function<void()> tick) override
         {
