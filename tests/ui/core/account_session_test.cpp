@@ -377,27 +377,37 @@ TEST(AccountSession, ConfirmationIsPolledUntilTheLinkIsOpened)
     EXPECT_EQ(window.timers.running(), 0);
 }
 
-TEST(AccountSession, ConfirmationPollSurvivesAnUnreachableService)
+TEST(AccountSession, ConfirmationPollKeepsTryingWhileTheServiceFails)
 {
-    auto backend = std::make_unique<LocalBackend>(orvik::backend::BackendOptions{.confirm_by_email = true});
-    const auto dataDir = orvik::backend::testing::make_temp_dir();
-    backend = std::make_unique<LocalBackend>(orvik::backend::BackendOptions{.confirm_by_email = true}, nullptr,
-                                             dataDir);
+    RecordingServer server;
     FakeKeychain keychain;
-    Window window(keychain, *backend);
+    Window window(keychain, server.url());
+    server.answer(200, R"({"status":"verification_required","email":"bo@example.com","session_token":"p"})");
     window.signIn("bo@example.com");
     ASSERT_TRUE(window.idle());
-    ASSERT_EQ(backend->get(confirmationLink(*backend)).status, 200);
-    const std::string url = backend->url();
-    backend->stop();  // offline
+    ASSERT_TRUE(window.session.pendingConfirmation());
 
-    for (int i = 0; i < 3; ++i) {
+    // The service is down: every 3.5 s one more check, and still waiting.
+    server.answer(503, "{}");
+    for (size_t polls = 1; polls <= 3; ++polls) {
+        const size_t before = server.count();
         window.timers.advance(3500);
-        window.settle(100);
+        ASSERT_TRUE(spin_until([&] { return server.count() == before + 1; }));
+        window.settle(50);
+        EXPECT_EQ(server.last().path, "/api/me");
+        EXPECT_EQ(server.last().authorization, "Bearer p");
+        EXPECT_TRUE(window.session.pendingConfirmation());
     }
-    EXPECT_TRUE(window.session.pendingConfirmation());
-    EXPECT_FALSE(window.session.signedIn());
-    std::filesystem::remove_all(dataDir);
+    EXPECT_FALSE(window.log.contains("auth: confirming device"));
+
+    // Back, and the link was opened meanwhile: one answer serves /api/me,
+    // the session check and the device list.
+    server.answer(200, R"({"user":{"id":"u","email":"bo@example.com"},
+        "device":{"id":"d","name":"PC","platform":"linux"},"session":{"id":"s"},"devices":[]})");
+    window.timers.advance(3500);
+    ASSERT_TRUE(spin_until([&] { return window.session.signedIn() && !window.session.busy(); }));
+    EXPECT_EQ(window.session.sessionToken(), "p");
+    EXPECT_EQ(keychain.item, "p");
 }
 
 TEST(AccountSession, UsingADifferentEmailStopsWaiting)
