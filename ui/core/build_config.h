@@ -10,3 +10,18 @@ namespace orvik::ui {
 QString defaultBackendUrl();
 
 }  // namespace orvik::ui
+
+namespace orvik::ui {
+
+// Developer builds (the CMake option ORVIK_DEVELOPER_BUILD) offer the
+// developer options: the base URL and session token edited by hand.
+constexpr bool developerBuild()
+{
+#ifdef ORVIK_DEVELOPER_BUILD
+    return true;
+#else
+    return false;
+#endif
+}
+
+}  // namespace orvik::ui

@@ -16,3 +16,12 @@ std::expected<QString, QString> normaliseServiceBaseUrl(const QString &backendUr
                                                         const QString &schemeWording = QStringLiteral("http(s)"));
 
 }  // namespace orvik::ui
+
+namespace orvik::ui {
+
+// Whether two base URLs name the same service: equal scheme, host, port and
+// path (trailing "/" ignored); query and fragment do not count. An address
+// that does not parse as http(s) never matches.
+bool sameServiceAddress(const QString &a, const QString &b);
+
+}  // namespace orvik::ui

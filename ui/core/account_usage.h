@@ -1,0 +1,39 @@
+#pragma once
+// The account's dictation minutes (GET /api/me) and how they read on the
+// main card and in the Account room.
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace orvik::ui {
+
+struct AccountUsage {
+    std::optional<QString> plan;
+    double quotaSeconds = 0;  // 0: unlimited
+    double usedSecondsThisMonth = 0;
+    std::optional<double> usedSecondsToday;
+
+    bool operator==(const AccountUsage &) const = default;
+};
+
+// The usage of an answer whose quota_seconds and used_seconds_this_month are
+// numbers; nothing for any other answer.
+std::optional<AccountUsage> accountUsageFromJson(const QJsonValue &answer);
+
+// The main card's label: "Unlimited", "<q> min a day" or "<u> of <q> min
+// today"; empty while loading or without usage.
+QString usageCardLabel(const std::optional<AccountUsage> &usage, bool loading);
+
+// The Account room: "Loading usage...", "Unlimited usage", "Up to <q> min a
+// day", or "<u> min used of <q> min today" with the bar's fill in percent.
+struct UsageRoomText {
+    QString text;
+    std::optional<int> barPercent;  // only with today's figure
+
+    bool operator==(const UsageRoomText &) const = default;
+};
+std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &usage, bool loading);
+
+}  // namespace orvik::ui

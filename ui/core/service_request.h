@@ -1,0 +1,45 @@
+#pragma once
+// One JSON call to the dictation service from the user interface: the
+// request with its bearer token and body, and the status and body that came
+// back. Each client reads the answer its own way.
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <expected>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace orvik::ui {
+
+struct ServiceReply {
+    int status = 0;
+    QByteArray body;
+
+    bool succeeded() const { return status >= 200 && status <= 299; }
+};
+
+struct ServiceRequest {
+    QByteArray method;  // "GET", "POST", "PUT", "DELETE"
+    QUrl url;
+    // Sent as "Bearer <token>" (trimmed) when not blank.
+    QString token;
+    // Sent as application/json when present.
+    std::optional<QJsonObject> body;
+};
+
+// Sends the request and waits for the whole answer. A request that gets no
+// HTTP answer (refused, unreachable, timed out) fails with
+// "<operation> failed: <reason>".
+QCoro::Task<std::expected<ServiceReply, QString>> sendServiceRequest(QNetworkAccessManager &network,
+                                                                     ServiceRequest request, QString operation);
+
+// "<operation> failed (<status>)": the text of an answer outside 200–299,
+// whose body is not read any further.
+QString serviceStatusError(const QString &operation, int status);
+
+}  // namespace orvik::ui
