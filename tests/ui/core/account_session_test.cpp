@@ -41,8 +41,8 @@ public:
         const auto record = [this](const httplib::Request &req, httplib::Response &res) {
             std::lock_guard lock(mutex_);
             const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body));
-            requests_.push_back({req.method, req.target, req.get_header_value("Authorization"), body.object(),
-                                 body.isObject()});
+            requests_.push_back(
+                {req.method, req.target, req.get_header_value("Authorization"), body.object(), body.isObject()});
             res.status = status_;
             res.set_content(body_, "application/json");
         };
@@ -106,7 +106,8 @@ TEST(AccountClient, SendsTheRegistrationAsTheServiceExpects)
     EXPECT_EQ(sent.path, "/api/auth/devices/register");
     EXPECT_TRUE(sent.authorization.empty());
     EXPECT_EQ(sent.body, QJsonDocument::fromJson(R"({"email":"ada@example.com","device_name":"Work PC",
-        "platform":"linux"})").object());
+        "platform":"linux"})")
+                             .object());
     const auto &signedIn = std::get<SignedIn>(*reg);
     EXPECT_EQ(signedIn.sessionToken, "tok");
     EXPECT_EQ(signedIn.context.user.email, "ada@example.com");
@@ -135,8 +136,10 @@ TEST(AccountClient, RefusesBadInputBeforeAnyRequest)
     const struct {
         const char *email, *device, *error;
     } cases[] = {
-        {"  ", "PC", "email must be a non-empty string"}, {"ada", "PC", "email must be valid"},
-        {"@example.com", "PC", "email must be valid"},    {"ada@", "PC", "email must be valid"},
+        {"  ", "PC", "email must be a non-empty string"},
+        {"ada", "PC", "email must be valid"},
+        {"@example.com", "PC", "email must be valid"},
+        {"ada@", "PC", "email must be valid"},
         {"ada@example.com", " ", "deviceName must be a non-empty string"},
     };
     for (const auto &c : cases)
@@ -262,7 +265,10 @@ struct Window {
     {
         spin_until([] { return false; }, std::chrono::milliseconds(ms));
     }
-    bool idle() { return spin_until([this] { return !session.busy(); }); }
+    bool idle()
+    {
+        return spin_until([this] { return !session.busy(); });
+    }
 };
 
 std::string confirmationLink(LocalBackend &backend)
@@ -327,9 +333,12 @@ TEST(AccountSession, FailedSignInShowsTheAuthErrorText)
     RecordingServer server;
     Window other(keychain, server.url());
     const std::pair<int, const char *> statuses[] = {
-        {401, "Sign in again, then retry."},       {403, "Sign in again, then retry."},
-        {429, "Usage limit reached. Please wait and try again."}, {422, "Request could not be processed."},
-        {503, "Service is unavailable. Please try again."},         {404, "Request failed. Please try again."},
+        {401, "Sign in again, then retry."},
+        {403, "Sign in again, then retry."},
+        {429, "Usage limit reached. Please wait and try again."},
+        {422, "Request could not be processed."},
+        {503, "Service is unavailable. Please try again."},
+        {404, "Request failed. Please try again."},
     };
     for (const auto &[status, text] : statuses) {
         server.answer(status, "{}");
@@ -485,7 +494,8 @@ TEST(AccountSession, RestoreKeepsAValidSessionAndDropsARefusedOne)
         EXPECT_EQ(window.session.sessionToken(), keychain.item);
         EXPECT_EQ(window.session.devices().size(), 1);
         EXPECT_EQ(window.established, QStringList{keychain.item});
-        EXPECT_EQ(window.log, (QStringList{"auth: restoring saved session", "auth: restored session for ada@example.com"}));
+        EXPECT_EQ(window.log,
+                  (QStringList{"auth: restoring saved session", "auth: restored session for ada@example.com"}));
         EXPECT_FALSE(window.session.busy());
     }
     {
@@ -584,9 +594,11 @@ TEST(AccountSession, DeveloperOptionsDropTheSessionWhenTheServiceChanges)
     ASSERT_TRUE(spin_until([&] { return window.session.signedIn() && !window.session.busy(); }));
 
     // The same service spelled differently keeps the session.
-    window.session.setBackendUrlByHand(QString::fromStdString(backend.url()) + "/?x=1#y");
+    const QString sameService = QString::fromStdString(backend.url()) + "/?x=1#y";
+    window.session.setBackendUrlByHand(sameService);
     EXPECT_TRUE(window.session.signedIn());
-    EXPECT_TRUE(urls.isEmpty());
+    EXPECT_EQ(window.ended, 0);
+    EXPECT_EQ(urls, QStringList{sameService});
 
     window.session.setSessionTokenByHand(" " + window.session.sessionToken() + " ");
     EXPECT_TRUE(window.session.signedIn());
@@ -598,7 +610,8 @@ TEST(AccountSession, DeveloperOptionsDropTheSessionWhenTheServiceChanges)
 
     window.session.setBackendUrlByHand("http://127.0.0.1:1");
     EXPECT_TRUE(window.session.sessionToken().isEmpty());
-    EXPECT_EQ(urls, QStringList{"http://127.0.0.1:1"});
+    EXPECT_EQ(urls, (QStringList{sameService, "http://127.0.0.1:1"}));
+    EXPECT_EQ(window.ended, 2);
     EXPECT_EQ(window.log.last(), "auth: developer backend changed; local session cleared");
     ASSERT_TRUE(spin_until([&] { return keychain.item.isEmpty(); }));
 }
