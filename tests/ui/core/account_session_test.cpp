@@ -210,10 +210,14 @@ struct FakeKeychain {
     QString item;
     bool refuseWrites = false;
     bool refuseReads = false;
+    // Runs while a save is under way, before its answer.
+    std::function<void()> duringSave;
 
     FakeKeychain()
     {
         bridge.on("orvik_secure_session_save", [this](const QJsonObject &args) -> orvik::bridge::Result {
+            if (duringSave)
+                std::exchange(duringSave, nullptr)();
             if (refuseWrites)
                 return std::unexpected(QStringLiteral("could not store session in keychain: locked"));
             item = args.value("token").toString().trimmed();
@@ -543,6 +547,58 @@ TEST(AccountSession, NewestFlowWins)
         EXPECT_EQ(keychain.item, window.session.sessionToken());
         EXPECT_EQ(window.established.size(), 1);
     }
+    {
+        // Cancelled while the new token is being saved: the keychain must not
+        // keep a session this window no longer has.
+        FakeKeychain keychain;
+        Window window(keychain, backend);
+        keychain.duringSave = [&] { window.session.useDifferentEmail(); };
+        window.signIn("ada@example.com");
+        ASSERT_TRUE(spin_until([&] { return keychain.bridge.commandNames().contains("orvik_secure_session_clear"); }));
+        window.settle();
+        EXPECT_FALSE(window.session.signedIn());
+        EXPECT_TRUE(keychain.item.isEmpty());
+        EXPECT_TRUE(window.established.isEmpty());
+    }
+}
+
+TEST(SessionTokenStore, KeepsTheTrimmedTokenAndReportsTheKeychain)
+{
+    FakeKeychain keychain;
+    QList<std::pair<KeychainOperation, bool>> reports;
+    SessionTokenStore store(&keychain.bridge, [&](KeychainOperation op, bool ok) { reports.append({op, ok}); });
+
+    EXPECT_TRUE(QCoro::waitFor(store.save("  tok  ")));
+    EXPECT_EQ(keychain.item, "tok");
+    EXPECT_EQ(store.memoryToken(), "tok");
+    // Saving blanks removes the stored session.
+    EXPECT_TRUE(QCoro::waitFor(store.save("   ")));
+    EXPECT_EQ(keychain.bridge.commandNames().last(), "orvik_secure_session_clear");
+
+    keychain.item = " stored ";
+    EXPECT_EQ(QCoro::waitFor(store.load()), "stored");
+    keychain.refuseReads = true;
+    keychain.item = "other";
+    EXPECT_EQ(QCoro::waitFor(store.load()), "stored");  // the memory copy
+    keychain.refuseWrites = true;
+    EXPECT_FALSE(QCoro::waitFor(store.save("new")));
+    EXPECT_EQ(store.memoryToken(), "new");
+    EXPECT_EQ(reports, (QList<std::pair<KeychainOperation, bool>>{{KeychainOperation::Save, true},
+                                                                  {KeychainOperation::Save, true},
+                                                                  {KeychainOperation::Load, true},
+                                                                  {KeychainOperation::Load, false},
+                                                                  {KeychainOperation::Save, false}}));
+
+    // A non-text answer counts as no token.
+    keychain.bridge.answer("orvik_secure_session_load", QJsonValue(42));
+    EXPECT_EQ(QCoro::waitFor(store.load()), "");
+
+    // Without a native layer the token lives in memory only.
+    SessionTokenStore memoryOnly(nullptr);
+    EXPECT_TRUE(QCoro::waitFor(memoryOnly.save(" t ")));
+    EXPECT_EQ(QCoro::waitFor(memoryOnly.load()), "t");
+    QCoro::waitFor(memoryOnly.clear());
+    EXPECT_EQ(QCoro::waitFor(memoryOnly.load()), "");
 }
 
 TEST(AccountSession, SignOutAlwaysSignsThisDeviceOut)
