@@ -81,19 +81,16 @@ AccountClient::AccountClient(QNetworkAccessManager &network, QString backendUrl,
 {
 }
 
-QCoro::Task<std::expected<ServiceReply, QString>> AccountClient::call(QByteArray method, QString path, QString token,
-                                                                      std::optional<QJsonObject> body,
-                                                                      QString operation)
+QCoro::Task<std::expected<ServiceReply, QString>>
+AccountClient::call(QByteArray method, QString path, QString token, std::optional<QJsonObject> body, QString operation)
 {
     const auto base = normaliseServiceBaseUrl(backendUrl_);
     if (!base)
         co_return std::unexpected(base.error());
     // Built apart from the co_await: g++ 12 destroys brace-initialised
     // temporaries inside a co_await expression twice.
-    ServiceRequest request{.method = std::move(method),
-                           .url = QUrl(*base + path),
-                           .token = std::move(token),
-                           .body = std::move(body)};
+    ServiceRequest request{
+        .method = std::move(method), .url = QUrl(*base + path), .token = std::move(token), .body = std::move(body)};
     auto reply = co_await sendServiceRequest(*network_, std::move(request), operation);
     if (!reply)
         co_return std::unexpected(reply.error());
@@ -118,8 +115,8 @@ QCoro::Task<std::expected<Registration, QString>> AccountClient::registerDevice(
     if (const QString code = inviteCode.trimmed(); !code.isEmpty())
         body.insert(u"invite_code"_s, code);
 
-    const auto reply = co_await call("POST", u"/api/auth/devices/register"_s, QString(), std::move(body),
-                                     u"Device registration"_s);
+    const auto reply =
+        co_await call("POST", u"/api/auth/devices/register"_s, QString(), std::move(body), u"Device registration"_s);
     if (!reply)
         co_return std::unexpected(reply.error());
     co_return readRegistration(bodyOf(*reply));
@@ -130,8 +127,7 @@ QCoro::Task<std::expected<AuthContext, QString>> AccountClient::verifySession(QS
     const auto token = nonEmpty(sessionToken, u"sessionToken"_s);
     if (!token)
         co_return std::unexpected(token.error());
-    const auto reply =
-        co_await call("GET", u"/api/auth/session"_s, *token, std::nullopt, u"Session verification"_s);
+    const auto reply = co_await call("GET", u"/api/auth/session"_s, *token, std::nullopt, u"Session verification"_s);
     if (!reply)
         co_return std::unexpected(reply.error());
     const QJsonValue answer = bodyOf(*reply);

@@ -14,16 +14,14 @@ using namespace Qt::StringLiterals;
 
 AccountSession::AccountSession(QNetworkAccessManager &network, bridge::Bridge *bridge, QString backendUrl,
                                AccountSessionOptions options, QObject *parent)
-    : QObject(parent),
-      network_(network),
-      options_(std::move(options)),
+    : QObject(parent), network_(network), options_(std::move(options)),
       client_(network, std::move(backendUrl), options_.platformText),
-      store_(bridge, [self = QPointer<AccountSession>(this)](KeychainOperation operation, bool succeeded) {
-          if (self)
-              self->onKeychainReport(operation, succeeded);
-      }),
-      pollTimer_(options_.timers()),
-      deviceName_(QString::fromUtf8(kDefaultDeviceName))
+      store_(bridge,
+             [self = QPointer<AccountSession>(this)](KeychainOperation operation, bool succeeded) {
+                 if (self)
+                     self->onKeychainReport(operation, succeeded);
+             }),
+      pollTimer_(options_.timers()), deviceName_(QString::fromUtf8(kDefaultDeviceName))
 {
 }
 
@@ -410,6 +408,7 @@ void AccountSession::setBackendUrlByHand(const QString &backendUrl)
             pollTimer_->stop();
             schedulePoll();
         }
+        Q_EMIT backendUrlChanged(backendUrl);
         return;
     }
     invalidateRequests();

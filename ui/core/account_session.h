@@ -119,7 +119,8 @@ Q_SIGNALS:
     // The start-up restore is over, whatever its outcome.
     void restoreFinished();
     void keychainFailureReported(const orvik::ui::KeychainFailure &failure);
-    // The base URL was changed by hand: check readiness against it.
+    // The base URL was changed by hand: check readiness against it and give
+    // it to the other service clients.
     void backendUrlChanged(const QString &backendUrl);
 
 private:

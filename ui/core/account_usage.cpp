@@ -60,8 +60,7 @@ std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &us
     if (!usage->usedSecondsToday)
         return UsageRoomText{u"Up to %1 min a day"_s.arg(quota), std::nullopt};
     const double today = *usage->usedSecondsToday;
-    const int percent =
-        static_cast<int>(std::min<double>(100, std::floor(100 * today / usage->quotaSeconds + 0.5)));
+    const int percent = static_cast<int>(std::min<double>(100, std::floor(100 * today / usage->quotaSeconds + 0.5)));
     return UsageRoomText{u"%1 min used of %2 min today"_s.arg(minutes(today)).arg(quota), percent};
 }
 

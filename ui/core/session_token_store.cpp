@@ -14,19 +14,26 @@ SessionTokenStore::SessionTokenStore(bridge::Bridge *bridge, Report report)
 QCoro::Task<QString> SessionTokenStore::load()
 {
     const std::shared_ptr<State> state = state_;
-    if (!state->bridge)
-        co_return state->memory;
+    // Returned through a copy: g++ 12 moves from a member named in co_return,
+    // which would empty the memory copy.
+    QString token;
+    if (!state->bridge) {
+        token = state->memory;
+        co_return token;
+    }
     const QString command = u"orvik_secure_session_load"_s;
     const bridge::Result result = co_await invokeCommand(*state->bridge, command);
     if (!result) {
         if (state->report)
             state->report(KeychainOperation::Load, false);
-        co_return state->memory;
+        token = state->memory;
+        co_return token;
     }
     if (state->report)
         state->report(KeychainOperation::Load, true);
     state->memory = result->isString() ? result->toString().trimmed() : QString();
-    co_return state->memory;
+    token = state->memory;
+    co_return token;
 }
 
 QCoro::Task<bool> SessionTokenStore::save(QString token)

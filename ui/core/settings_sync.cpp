@@ -1,5 +1,6 @@
 #include "ui/core/settings_sync.h"
 
+#include "ui/core/service_base_url.h"
 #include "ui/core/storage_keys.h"
 
 #include <QNetworkAccessManager>
@@ -9,10 +10,7 @@ namespace orvik::ui {
 
 SettingsSync::SettingsSync(QNetworkAccessManager &network, Storage &localStorage, QString backendUrl,
                            IntervalTimerFactory timers, QObject *parent)
-    : QObject(parent),
-      network_(network),
-      storage_(localStorage),
-      client_(network, std::move(backendUrl)),
+    : QObject(parent), network_(network), storage_(localStorage), client_(network, std::move(backendUrl)),
       coordinator_(
           SettingsSyncOperations{
               .putSettings =
@@ -39,7 +37,9 @@ void SettingsSync::setBackendUrl(const QString &backendUrl)
 {
     if (backendUrl == client_.backendUrl())
         return;
-    stop();
+    // The same service spelled differently keeps the session's sync.
+    if (!sameServiceAddress(backendUrl, client_.backendUrl()))
+        stop();
     client_ = SettingsSyncClient(network_, backendUrl);
 }
 

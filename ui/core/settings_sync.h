@@ -29,7 +29,7 @@ public:
                  IntervalTimerFactory timers = makeQtIntervalTimer, QObject *parent = nullptr);
     ~SettingsSync() override;
 
-    // A new base URL ends the session's sync, like stop().
+    // A base URL naming another service ends the session's sync, like stop().
     void setBackendUrl(const QString &backendUrl);
     const QString &backendUrl() const { return client_.backendUrl(); }
 

@@ -41,8 +41,8 @@ public:
         const auto record = [this](const httplib::Request &req, httplib::Response &res) {
             std::lock_guard lock(mutex_);
             const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body));
-            requests_.push_back({req.method, req.target, req.get_header_value("Authorization"), body.object(),
-                                 body.isObject()});
+            requests_.push_back(
+                {req.method, req.target, req.get_header_value("Authorization"), body.object(), body.isObject()});
             res.status = status_;
             res.set_content(body_, "application/json");
         };
@@ -106,7 +106,8 @@ TEST(AccountClient, SendsTheRegistrationAsTheServiceExpects)
     EXPECT_EQ(sent.path, "/api/auth/devices/register");
     EXPECT_TRUE(sent.authorization.empty());
     EXPECT_EQ(sent.body, QJsonDocument::fromJson(R"({"email":"ada@example.com","device_name":"Work PC",
-        "platform":"linux"})").object());
+        "platform":"linux"})")
+                             .object());
     const auto &signedIn = std::get<SignedIn>(*reg);
     EXPECT_EQ(signedIn.sessionToken, "tok");
     EXPECT_EQ(signedIn.context.user.email, "ada@example.com");
@@ -135,8 +136,10 @@ TEST(AccountClient, RefusesBadInputBeforeAnyRequest)
     const struct {
         const char *email, *device, *error;
     } cases[] = {
-        {"  ", "PC", "email must be a non-empty string"}, {"ada", "PC", "email must be valid"},
-        {"@example.com", "PC", "email must be valid"},    {"ada@", "PC", "email must be valid"},
+        {"  ", "PC", "email must be a non-empty string"},
+        {"ada", "PC", "email must be valid"},
+        {"@example.com", "PC", "email must be valid"},
+        {"ada@", "PC", "email must be valid"},
         {"ada@example.com", " ", "deviceName must be a non-empty string"},
     };
     for (const auto &c : cases)
@@ -207,10 +210,14 @@ struct FakeKeychain {
     QString item;
     bool refuseWrites = false;
     bool refuseReads = false;
+    // Runs while a save is under way, before its answer.
+    std::function<void()> duringSave;
 
     FakeKeychain()
     {
         bridge.on("orvik_secure_session_save", [this](const QJsonObject &args) -> orvik::bridge::Result {
+            if (duringSave)
+                std::exchange(duringSave, nullptr)();
             if (refuseWrites)
                 return std::unexpected(QStringLiteral("could not store session in keychain: locked"));
             item = args.value("token").toString().trimmed();
@@ -262,7 +269,10 @@ struct Window {
     {
         spin_until([] { return false; }, std::chrono::milliseconds(ms));
     }
-    bool idle() { return spin_until([this] { return !session.busy(); }); }
+    bool idle()
+    {
+        return spin_until([this] { return !session.busy(); });
+    }
 };
 
 std::string confirmationLink(LocalBackend &backend)
@@ -327,9 +337,12 @@ TEST(AccountSession, FailedSignInShowsTheAuthErrorText)
     RecordingServer server;
     Window other(keychain, server.url());
     const std::pair<int, const char *> statuses[] = {
-        {401, "Sign in again, then retry."},       {403, "Sign in again, then retry."},
-        {429, "Usage limit reached. Please wait and try again."}, {422, "Request could not be processed."},
-        {503, "Service is unavailable. Please try again."},         {404, "Request failed. Please try again."},
+        {401, "Sign in again, then retry."},
+        {403, "Sign in again, then retry."},
+        {429, "Usage limit reached. Please wait and try again."},
+        {422, "Request could not be processed."},
+        {503, "Service is unavailable. Please try again."},
+        {404, "Request failed. Please try again."},
     };
     for (const auto &[status, text] : statuses) {
         server.answer(status, "{}");
@@ -485,7 +498,8 @@ TEST(AccountSession, RestoreKeepsAValidSessionAndDropsARefusedOne)
         EXPECT_EQ(window.session.sessionToken(), keychain.item);
         EXPECT_EQ(window.session.devices().size(), 1);
         EXPECT_EQ(window.established, QStringList{keychain.item});
-        EXPECT_EQ(window.log, (QStringList{"auth: restoring saved session", "auth: restored session for ada@example.com"}));
+        EXPECT_EQ(window.log,
+                  (QStringList{"auth: restoring saved session", "auth: restored session for ada@example.com"}));
         EXPECT_FALSE(window.session.busy());
     }
     {
@@ -533,6 +547,58 @@ TEST(AccountSession, NewestFlowWins)
         EXPECT_EQ(keychain.item, window.session.sessionToken());
         EXPECT_EQ(window.established.size(), 1);
     }
+    {
+        // Cancelled while the new token is being saved: the keychain must not
+        // keep a session this window no longer has.
+        FakeKeychain keychain;
+        Window window(keychain, backend);
+        keychain.duringSave = [&] { window.session.useDifferentEmail(); };
+        window.signIn("ada@example.com");
+        ASSERT_TRUE(spin_until([&] { return keychain.bridge.commandNames().contains("orvik_secure_session_clear"); }));
+        window.settle();
+        EXPECT_FALSE(window.session.signedIn());
+        EXPECT_TRUE(keychain.item.isEmpty());
+        EXPECT_TRUE(window.established.isEmpty());
+    }
+}
+
+TEST(SessionTokenStore, KeepsTheTrimmedTokenAndReportsTheKeychain)
+{
+    FakeKeychain keychain;
+    QList<std::pair<KeychainOperation, bool>> reports;
+    SessionTokenStore store(&keychain.bridge, [&](KeychainOperation op, bool ok) { reports.append({op, ok}); });
+
+    EXPECT_TRUE(QCoro::waitFor(store.save("  tok  ")));
+    EXPECT_EQ(keychain.item, "tok");
+    EXPECT_EQ(store.memoryToken(), "tok");
+    // Saving blanks removes the stored session.
+    EXPECT_TRUE(QCoro::waitFor(store.save("   ")));
+    EXPECT_EQ(keychain.bridge.commandNames().last(), "orvik_secure_session_clear");
+
+    keychain.item = " stored ";
+    EXPECT_EQ(QCoro::waitFor(store.load()), "stored");
+    keychain.refuseReads = true;
+    keychain.item = "other";
+    EXPECT_EQ(QCoro::waitFor(store.load()), "stored");  // the memory copy
+    keychain.refuseWrites = true;
+    EXPECT_FALSE(QCoro::waitFor(store.save("new")));
+    EXPECT_EQ(store.memoryToken(), "new");
+    EXPECT_EQ(reports, (QList<std::pair<KeychainOperation, bool>>{{KeychainOperation::Save, true},
+                                                                  {KeychainOperation::Save, true},
+                                                                  {KeychainOperation::Load, true},
+                                                                  {KeychainOperation::Load, false},
+                                                                  {KeychainOperation::Save, false}}));
+
+    // A non-text answer counts as no token.
+    keychain.bridge.answer("orvik_secure_session_load", QJsonValue(42));
+    EXPECT_EQ(QCoro::waitFor(store.load()), "");
+
+    // Without a native layer the token lives in memory only.
+    SessionTokenStore memoryOnly(nullptr);
+    EXPECT_TRUE(QCoro::waitFor(memoryOnly.save(" t ")));
+    EXPECT_EQ(QCoro::waitFor(memoryOnly.load()), "t");
+    QCoro::waitFor(memoryOnly.clear());
+    EXPECT_EQ(QCoro::waitFor(memoryOnly.load()), "");
 }
 
 TEST(AccountSession, SignOutAlwaysSignsThisDeviceOut)
@@ -584,9 +650,11 @@ TEST(AccountSession, DeveloperOptionsDropTheSessionWhenTheServiceChanges)
     ASSERT_TRUE(spin_until([&] { return window.session.signedIn() && !window.session.busy(); }));
 
     // The same service spelled differently keeps the session.
-    window.session.setBackendUrlByHand(QString::fromStdString(backend.url()) + "/?x=1#y");
+    const QString sameService = QString::fromStdString(backend.url()) + "/?x=1#y";
+    window.session.setBackendUrlByHand(sameService);
     EXPECT_TRUE(window.session.signedIn());
-    EXPECT_TRUE(urls.isEmpty());
+    EXPECT_EQ(window.ended, 0);
+    EXPECT_EQ(urls, QStringList{sameService});
 
     window.session.setSessionTokenByHand(" " + window.session.sessionToken() + " ");
     EXPECT_TRUE(window.session.signedIn());
@@ -598,7 +666,8 @@ TEST(AccountSession, DeveloperOptionsDropTheSessionWhenTheServiceChanges)
 
     window.session.setBackendUrlByHand("http://127.0.0.1:1");
     EXPECT_TRUE(window.session.sessionToken().isEmpty());
-    EXPECT_EQ(urls, QStringList{"http://127.0.0.1:1"});
+    EXPECT_EQ(urls, (QStringList{sameService, "http://127.0.0.1:1"}));
+    EXPECT_EQ(window.ended, 2);
     EXPECT_EQ(window.log.last(), "auth: developer backend changed; local session cleared");
     ASSERT_TRUE(spin_until([&] { return keychain.item.isEmpty(); }));
 }

@@ -109,8 +109,10 @@ struct CoordinatorRig {
     int failures = 0;
     SettingsSyncCoordinator coordinator{
         SettingsSyncOperations{
-            .putSettings = [this](const QString &token, const SyncedSettings &s,
-                                  std::function<void(bool)> done) { puts.push_back({token, s, std::move(done)}); },
+            .putSettings =
+                [this](const QString &token, const SyncedSettings &s, std::function<void(bool)> done) {
+                    puts.push_back({token, s, std::move(done)});
+                },
             .onSaveSuccess = [this] { ++successes; },
             .onSaveFailure = [this] { ++failures; },
             .loadAckedSignature = [this] { return stored; },
@@ -193,7 +195,7 @@ TEST(SettingsSyncCoordinator, ChangeDuringAFailedLoadIsSentAnyway)
 TEST(SettingsSyncCoordinator, UnacknowledgedChangeFromAnEarlierRunIsPushedAfterTheLoad)
 {
     CoordinatorRig rig;
-    rig.stored = syncedSettingsSignature(defaults());  // what the service held last time
+    rig.stored = syncedSettingsSignature(defaults());    // what the service held last time
     const SyncedSettings local = withMode("translate");  // changed, but the save failed
     rig.coordinator.startSessionLoad("tok", local);
     EXPECT_FALSE(rig.coordinator.completeSessionLoad("tok", defaults()));
@@ -286,17 +288,20 @@ struct SyncRig {
         QObject::connect(&sync, &SettingsSync::remoteSettingsReceived,
                          [this](const SyncedSettings &s) { applied.push_back(s); });
     }
-    bool settled() { return spin_until([this] { return !sync.coordinator().saveInFlight(); }); }
+    bool settled()
+    {
+        return spin_until([this] { return !sync.coordinator().saveInFlight(); });
+    }
 };
 
 TEST(SettingsSync, LoadsTheAccountsValuesAndSendsLaterChanges)
 {
     SyncRig rig;
     const std::string token = rig.backend.sign_in("ada@example.com");
-    ASSERT_EQ(rig.backend
-                  .put_json("/api/desktop/settings", {{"mode", "clean_writing"}, {"output_language", "fr"}}, token)
-                  .status,
-              200);
+    ASSERT_EQ(
+        rig.backend.put_json("/api/desktop/settings", {{"mode", "clean_writing"}, {"output_language", "fr"}}, token)
+            .status,
+        200);
 
     rig.sync.startLoad(QString::fromStdString(token), defaults());
     ASSERT_TRUE(spin_until([&] { return !rig.applied.empty(); }));
@@ -305,12 +310,15 @@ TEST(SettingsSync, LoadsTheAccountsValuesAndSendsLaterChanges)
     EXPECT_EQ(rig.applied.back(), expected);
     EXPECT_EQ(rig.storage.getItem(keys::kSettingsAcked), syncedSettingsSignature(expected));
 
+    // The same service spelled differently keeps the session's sync.
+    rig.sync.setBackendUrl(QString::fromStdString(rig.backend.url()) + "/");
     SyncedSettings changed = expected;
     changed.mode = "transcribe_only";
     changed.outputLanguage = "Hebrew";
     rig.sync.settingsChanged(QString::fromStdString(token), changed);
     rig.timers.advance(800);
-    ASSERT_TRUE(spin_until([&] { return rig.storage.getItem(keys::kSettingsAcked) == syncedSettingsSignature(changed); }));
+    ASSERT_TRUE(
+        spin_until([&] { return rig.storage.getItem(keys::kSettingsAcked) == syncedSettingsSignature(changed); }));
     const auto held = rig.backend.get("/api/desktop/settings", token);
     EXPECT_EQ(held.json["settings"]["mode"], "exact_dictation");
     EXPECT_EQ(held.json["settings"]["output_language"], "he");
