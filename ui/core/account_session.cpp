@@ -191,6 +191,17 @@ void AccountSession::restore()
     runRestore(startRequest());
 }
 
+namespace {
+
+// Whether the service answered that the session is no longer valid, as
+// opposed to not answering at all.
+bool refusedSession(const QString &error)
+{
+    return !error.contains(u" failed: "_s);
+}
+
+}  // namespace
+
 QCoro::Task<> AccountSession::runRestore(std::uint64_t number)
 {
     QPointer<AccountSession> self(this);
@@ -218,6 +229,11 @@ QCoro::Task<> AccountSession::runRestore(std::uint64_t number)
             establish(token, *context, std::move(*devices));
             log(u"auth: restored session for %1"_s.arg(context->user.email));
             Q_EMIT sessionEstablished(sessionToken_);
+        } else if (const QString error = !context ? context.error() : devices.error(); !refusedSession(error)) {
+            // The service could not be asked (offline, not started yet):
+            // the saved session stays for the next start.
+            clearSessionState();
+            log(u"auth: saved session not checked: "_s + error);
         } else {
             store_.clear();
             clearSessionState();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -515,6 +517,23 @@ TEST(AccountSession, RestoreKeepsAValidSessionAndDropsARefusedOne)
         EXPECT_TRUE(keychain.item.isEmpty());
         EXPECT_EQ(window.ended, 1);
         EXPECT_TRUE(window.log.contains("auth: saved session could not be restored"));
+        EXPECT_FALSE(window.session.busy());
+    }
+    {
+        // A service that cannot be reached says nothing about the session:
+        // it stays saved for the next start.
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        FakeKeychain keychain;
+        keychain.item = "saved-token";
+        Window window(keychain, url);
+        window.session.restore();
+        ASSERT_TRUE(spin_until([&] { return window.restoresFinished == 1; }));
+        EXPECT_FALSE(window.session.signedIn());
+        EXPECT_EQ(keychain.item, "saved-token");
+        EXPECT_TRUE(window.session.authMessage().isEmpty());
         EXPECT_FALSE(window.session.busy());
     }
 }
