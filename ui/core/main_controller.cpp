@@ -1,5 +1,6 @@
 #include "ui/core/main_controller.h"
 
+#include "ui/core/account_usage.h"
 #include "ui/core/bridge_call.h"
 #include "ui/core/clipboard_writer.h"
 #include "ui/core/dictation_services.h"
@@ -35,7 +36,9 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
       session_(session),
       settings_(loadSettings(local)),
       texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())),
-      readiness_(network_, texts_)
+      readiness_(network_, texts_),
+      account_(network_, bridge_, settings_.backendUrl),
+      sync_(network_, local_, settings_.backendUrl)
 {
     // The old first-run mark becomes the new flag.
     if (local_.getItem(keys::kFirstRunSeenLegacy) == u"1"_s) {
@@ -55,12 +58,25 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
 
     noticeTimer_.setSingleShot(true);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
-        card_.notice.clear();
+        notice_.clear();
         refreshCard();
     });
     readinessTimer_.setInterval(kReadinessIntervalMs);
     connect(&readinessTimer_, &QTimer::timeout, this, &MainController::checkReadiness);
     connect(&readiness_, &ReadinessChecker::stateChanged, this, [this] { refreshCard(); });
+    connect(&account_, &AccountSession::changed, this, &MainController::refreshCard);
+    connect(&account_, &AccountSession::usageChanged, this, &MainController::refreshCard);
+    connect(&account_, &AccountSession::logged, this, &MainController::appendDiagnostic);
+    connect(&account_, &AccountSession::restoreFinished, this, &MainController::finishStartup);
+    connect(&account_, &AccountSession::sessionEstablished, this,
+            [this](const QString &token) { sync_.startLoad(token, syncedSettingsOf(settings_)); });
+    connect(&account_, &AccountSession::sessionEnded, &sync_, &SettingsSync::stop);
+    connect(&account_, &AccountSession::backendUrlChanged, this, [this](const QString &url) {
+        readiness_.setBaseUrl(url);
+        sync_.setBackendUrl(url);
+    });
+    connect(&sync_, &SettingsSync::remoteSettingsReceived, this, &MainController::applySyncedSettings);
+    connect(&sync_, &SettingsSync::noticeChanged, this, &MainController::refreshCard);
     elapsedTimer_.setInterval(1000);
     connect(&elapsedTimer_, &QTimer::timeout, this, [this] { emit changed(); });
     refreshCard();
@@ -69,6 +85,8 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
 MainController::~MainController()
 {
     *alive_ = false;
+    sync_.flushPending();
+    sync_.stop();
     engine_->stopAllCapture();
     if (bridge_) {
         for (const bridge::ListenerId id : std::as_const(listeners_))
@@ -92,6 +110,7 @@ void MainController::startUp()
         }));
     }
     appendDiagnostic(u"main window started"_s);
+    account_.restore();
 }
 
 void MainController::finishStartup()
@@ -112,15 +131,6 @@ QString MainController::headerStatus() const
     if (recordingActive_ || retrying_)
         return texts_.t(u"header.writing"_s, u"Writing…"_s);
     return {};
-}
-
-void MainController::setSession(const SessionSnapshot &session)
-{
-    const bool tokenChanged = session.token != account_.token;
-    account_ = session;
-    if (tokenChanged && !session.token.isEmpty())
-        checkReadiness();
-    refreshCard();
 }
 
 // ---- requests ---------------------------------------------------------
@@ -171,15 +181,15 @@ void MainController::requestStop()
 DictationStartContext MainController::startContext()
 {
     DesktopSettings live = settings_;
-    live.authToken = account_.token;
+    live.authToken = account_.sessionToken();
     DictationStartContext context =
         dictationStartContext(live, dictionaryTerms_, [this](const DictationResult &r) { deliverResult(r); });
     context.readinessGate = [this]() {
-        return blockingText({.signedIn = account_.signedIn,
+        return blockingText({.signedIn = account_.user().has_value(),
                              .backendUrl = settings_.backendUrl,
                              .readiness = readiness_.state(),
-                             .sessionToken = account_.token,
-                             .verifiedToken = account_.verifiedToken});
+                             .sessionToken = account_.sessionToken(),
+                             .verifiedToken = account_.verifiedToken()});
     };
     return context;
 }
@@ -187,7 +197,7 @@ DictationStartContext MainController::startContext()
 DictationStopContext MainController::stopContext()
 {
     auto rewrites = std::make_shared<const RewriteClient>(network_, settings_.backendUrl, texts_);
-    return dictationStopContext(settings_, translateThrough(std::move(rewrites), account_.token),
+    return dictationStopContext(settings_, translateThrough(std::move(rewrites), account_.sessionToken()),
                                 [this](const DictationResult &r) { deliverResult(r); });
 }
 
@@ -419,7 +429,7 @@ void MainController::resetTranscriptForNewSession()
     previous_ = Previous{card_.transcript, card_.transcriptTime, card_.transcriptHistoryId};
     card_.firstWarning.clear();
     card_.error.reset();
-    card_.notice.clear();
+    notice_.clear();
     card_.liveSettled.clear();
     card_.livePartial.clear();
     setTranscript(QString(), QString(), QString());
@@ -429,7 +439,7 @@ void MainController::resetTranscriptForNewSession()
 void MainController::onRecordingStarted(qint64)
 {
     card_.error.reset();
-    card_.notice.clear();
+    notice_.clear();
     recordingClock_.start();
     stopped_ = false;
     elapsedTimer_.start();
@@ -465,6 +475,7 @@ void MainController::setRecordingActive(bool active)
     if (recordingActive_ == active)
         return;
     recordingActive_ = active;
+    account_.setRecording(active);
     runCommand(u"orvik_set_tray_recording"_s, {{u"recording"_s, active}});
     if (active)
         setIndicatorPhase(u"recording"_s);
@@ -526,7 +537,7 @@ void MainController::showError(const DictationError &error, std::function<void()
 
 void MainController::showNotice(const QString &text)
 {
-    card_.notice = text;
+    notice_ = text;
     noticeTimer_.start(kNoticeMs);
     refreshCard();
 }
@@ -545,15 +556,42 @@ void MainController::setTranscript(const QString &text, const QString &time, con
 
 void MainController::saveLiveSettings()
 {
+    const SyncedSettings before = syncedSettingsOf(loadSettings(local_));
     settings_ = saveSettings(local_, settings_);
+    if (account_.signedIn() && syncedSettingsOf(settings_) != before)
+        sync_.settingsChanged(account_.sessionToken(), syncedSettingsOf(settings_));
+    refreshCard();
+}
+
+void MainController::applySyncedSettings(const SyncedSettings &synced)
+{
+    const QString hotkey = settings_.hotkey;
+    settings_.mode = synced.mode;
+    settings_.inputLanguage = synced.inputLanguage;
+    settings_.outputLanguage = synced.outputLanguage;
+    settings_.pasteBehavior = synced.pasteBehavior;
+    settings_.autoCopy = synced.autoCopy;
+    settings_.hotkey = synced.hotkey;
+    settings_ = saveSettings(local_, settings_);
+    if (settings_.hotkey != hotkey)
+        registerDictationHotkey();
     refreshCard();
 }
 
 void MainController::refreshCard()
 {
-    card_.signedIn = account_.signedIn && !account_.token.isEmpty();
-    card_.signIn = account_.signIn;
-    card_.usageLabel = account_.usageLabel;
+    card_.signedIn = account_.signedIn();
+    card_.signIn = SignInState{.email = account_.email(),
+                               .deviceName = account_.deviceName(),
+                               .inviteCode = account_.inviteCode(),
+                               .busy = account_.busy(),
+                               .authMessage = account_.authMessage(),
+                               .pendingEmail = account_.pendingConfirmation()
+                                                   ? std::optional(account_.pendingConfirmation()->email)
+                                                   : std::nullopt,
+                               .keychainLoadFailed = account_.keychainLoadFailed()};
+    card_.usageLabel = account_.signedIn() ? usageCardLabel(account_.usage(), account_.usageLoading()) : QString();
+    card_.notice = sync_.notice().isEmpty() ? notice_ : sync_.notice();
     card_.recording = recordingActive_ && !stopped_;
     card_.processing = (recordingActive_ && stopped_) || retrying_;
     card_.storeHistory = settings_.storeHistory;

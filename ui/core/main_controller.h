@@ -5,6 +5,7 @@
 // it holds none itself.
 
 #include "bridge/bridge.h"
+#include "ui/core/account_session.h"
 #include "ui/core/copy_action.h"
 #include "ui/core/delivery.h"
 #include "ui/core/diagnostic_log.h"
@@ -12,6 +13,7 @@
 #include "ui/core/dictation_engine.h"
 #include "ui/core/readiness_checker.h"
 #include "ui/core/settings.h"
+#include "ui/core/settings_sync.h"
 #include "ui/core/storage.h"
 #include "ui/core/text_snippets.h"
 #include "ui/i18n/translator.h"
@@ -26,16 +28,6 @@
 
 namespace orvik::ui {
 
-// What the main window knows of the signed-in session.
-struct SessionSnapshot {
-    bool signedIn = false;
-    QString token;
-    QString verifiedToken;
-    QString email;
-    QString usageLabel;
-    SignInState signIn;
-};
-
 class MainController final : public QObject, private DictationHost, private DeliveryTarget {
     Q_OBJECT
 public:
@@ -48,10 +40,8 @@ public:
     // Unloading: releases capture, unregisters the hotkey, stops listening.
     ~MainController() override;
 
-    // The start-up actions, in order; the session restore that ends them is
-    // the account part's, which calls finishStartup().
+    // The start-up actions, in order; the session restore ends them.
     void startUp();
-    void finishStartup();
     bool startupFinished() const { return startupFinished_; }
 
     const DictationCardState &cardState() const { return card_; }
@@ -66,7 +56,10 @@ public:
     QNetworkAccessManager &network() { return network_; }
     bridge::Bridge *bridge() const { return bridge_; }
 
-    void setSession(const SessionSnapshot &session);
+    AccountSession &account() { return account_; }
+    SettingsSync &settingsSync() { return sync_; }
+    // The window is hidden or closing: a waiting settings change goes now.
+    void flushSettingsSync() { sync_.flushPending(); }
 
     // User and system requests.
     void toggleDictation();
@@ -127,6 +120,8 @@ private:
     void showNotice(const QString &text);
     void setTranscript(const QString &text, const QString &time, const QString &historyId);
     void saveLiveSettings();
+    void applySyncedSettings(const SyncedSettings &synced);
+    void finishStartup();
     void unregisterDictationHotkey();
     void refreshCard();
 
@@ -138,12 +133,14 @@ private:
     i18n::Translator texts_;
     QList<TextSnippet> snippets_;
     QStringList dictionaryTerms_;
-    SessionSnapshot account_;
     DictationCardState card_;
     DiagnosticLog log_;
     std::unique_ptr<DictationEngine> engine_;
     ReadinessChecker readiness_;
+    AccountSession account_;
+    SettingsSync sync_;
     QTimer readinessTimer_;
+    QString notice_;  // shown for a while, unless the sync notice is set
     QTimer noticeTimer_;
     QTimer elapsedTimer_;
     QElapsedTimer recordingClock_;

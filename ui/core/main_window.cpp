@@ -137,6 +137,22 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     connect(card_, &DictationCard::inputLanguageChanged, c, &MainController::setInputLanguage);
     connect(card_, &DictationCard::modeChanged, c, &MainController::setMode);
     connect(card_, &DictationCard::firstRunDismissed, c, &MainController::dismissFirstRun);
+    AccountSession *account = &c->account();
+    connect(card_, &DictationCard::signInFieldsEdited, account,
+            [account](const QString &email, const QString &device, const QString &invite) {
+                account->setEmail(email);
+                account->setDeviceName(device);
+                account->setInviteCode(invite);
+            });
+    connect(card_, &DictationCard::signInRequested, account,
+            [account](const QString &email, const QString &device, const QString &invite) {
+                account->setEmail(email);
+                account->setDeviceName(device);
+                account->setInviteCode(invite);
+                account->signIn();
+            });
+    connect(card_, &DictationCard::checkConfirmationRequested, account, &AccountSession::checkAgain);
+    connect(card_, &DictationCard::useDifferentEmailRequested, account, &AccountSession::useDifferentEmail);
     connect(card_, &DictationCard::openHistoryRequested, this, [this] { openHistory(); });
     connect(card_, &DictationCard::openLanguageSettingsRequested, this, [this] { openSettings(u"languageModes"_s); });
     connect(card_, &DictationCard::openPrivacySettingsRequested, this, [this] { openSettings(u"privacyHistory"_s); });
@@ -170,6 +186,8 @@ bool MainWindowView::event(QEvent *event)
         splash_->setGeometry(rect());
     if (event->type() == QEvent::WindowActivate)
         controller_->windowActivated();
+    if (event->type() == QEvent::Hide)
+        controller_->flushSettingsSync();
     return QWidget::event(event);
 }
 

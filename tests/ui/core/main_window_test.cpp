@@ -3,7 +3,7 @@
 
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/fake_bridge.h"
-#include "tests/src/service/loopback_server.h"
+#include "backend_fixture.h"
 #include "tests/ui/core/fake_audio_stream.h"
 #include "ui/core/audio/pcm_conversion.h"
 #include "ui/core/dictation_card.h"
@@ -23,21 +23,11 @@ using orvik::test::FakeBridge;
 
 namespace {
 
-constexpr char kReadyReport[] = R"({"ok": true, "service": "orvik-backend", "environment": "development",
-    "auth": {"device_sessions_required_for_transcribe": true, "legacy_desktop_token_enabled": false,
-             "beta_invite_required": false},
-    "providers": {"transcription_configured": true, "transform_configured": true},
-    "persistence": {"auth": "sqlite", "history": "sqlite", "settings": "sqlite", "audio_storage": "none"},
-    "privacy": {"history_retention_days": 7, "raw_audio_storage_enabled": false},
-    "quota": {"enabled": false, "max_requests": 0, "window_seconds": 0, "max_tracked_owners": 0},
-    "cors": {"restricted_origins": true}})";
-
-
 struct MainWindowFixture : ::testing::Test {
     FakeBridge bridge;
     MemoryStorage local, session;
     QTemporaryDir dir;
-    orvik::test::LoopbackServer server;
+    orvik::backend::testing::LocalBackend backend;
 
     MainWindowFixture()
     {
@@ -48,20 +38,15 @@ struct MainWindowFixture : ::testing::Test {
         wav.write(*encodeWav(samples, 16000));
         wav.close();
         qputenv("ORVIK_MICROPHONE_FILE", wav.fileName().toLocal8Bit());
-        // The service the readiness check asks.
-        server.reply_with({200, kReadyReport});
-        qputenv("ORVIK_BACKEND_URL", QByteArray::fromStdString(server.base_url()));
+        // Signed in on an earlier day: the keychain holds a valid session.
+        qputenv("ORVIK_BACKEND_URL", QByteArray::fromStdString(backend.url()));
+        bridge.answer("orvik_secure_session_load", QString::fromStdString(backend.sign_in("ana@example.com")));
         bridge.answer("transcribe_microphone_audio", QJsonObject{{"text", "hello comma world"}, {"warnings", QJsonArray{}}});
     }
     ~MainWindowFixture() override
     {
         qunsetenv("ORVIK_MICROPHONE_FILE");
         qunsetenv("ORVIK_BACKEND_URL");
-    }
-
-    SessionSnapshot signedIn() const
-    {
-        return {.signedIn = true, .token = "tok", .verifiedToken = "tok", .email = "ana@example.com"};
     }
 };
 
@@ -91,9 +76,11 @@ TEST_F(MainWindowFixture, AHotkeyDictationIsPostProcessedPastedAndKeptForAReload
     });
     {
         MainController controller(&bridge, local, session);
-        controller.setSession(signedIn());
+        bool started = false;
+        QObject::connect(&controller, &MainController::startupCompleted, [&] { started = true; });
         controller.startUp();
-        orvik::test::spin_until([&] { return controller.hotkeyRegistered(); }, 2s);
+        orvik::test::spin_until([&] { return started && controller.hotkeyRegistered(); }, 5s);
+        ASSERT_TRUE(controller.cardState().signedIn) << "the saved session is restored";
         orvik::test::spin_until([&] { return controller.readinessKnown(); }, 5s);
         bridge.send("orvik:hotkey", "pressed");
         orvik::test::spin_until([&] { return controller.recordingActive() || controller.cardState().error; }, 2s);

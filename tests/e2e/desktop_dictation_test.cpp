@@ -1,0 +1,82 @@
+// What a user does on the first day: Orvik runs against the local backend
+// with the session saved in the keychain, the user focuses another
+// application's text field, presses the hotkey, speaks, presses it again,
+// and the words appear in that field. Everything is real: the X session,
+// the keychain, the microphone (a PulseAudio pipe source), the hotkey grab,
+// the paste and the recogniser.
+
+#include "dictation_e2e.h"
+#include "peer_process.h"
+#include "tests/support/bridge_helpers.h"
+#include "tests/support/pipe_speaker.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs to the end; true on exit code 0.
+bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    const orvik::test::ToolRun run = orvik::test::run_tool(program, arguments);
+    if (output)
+        *output = run.out + run.err;
+    return run.exit_code == 0;
+}
+
+TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
+{
+    ASSERT_FALSE(qEnvironmentVariable("ORVIK_TEST_MIC_FIFO").isEmpty()) << "run under with-pulseaudio";
+    orvik::test::SpeakingBackend backend;
+    if (!backend.speech())
+        GTEST_SKIP() << "flite is not installed";
+
+    // Signed in on an earlier day: the session waits in the keychain.
+    QByteArray saved;
+    ASSERT_TRUE(runTool(ORVIK_CLI, {"invoke", "orvik_secure_session_save",
+                                    QStringLiteral(R"({"token":"%1"})").arg(backend.token())},
+                        &saved))
+        << saved.toStdString();
+
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVIK_BACKEND_URL", backend.url());
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(ORVIK_APP, {});
+    ASSERT_TRUE(app.waitForStarted());
+    // The main window appears; the session restore and the hotkey
+    // registration follow within moments.
+    QByteArray found;
+    orvik::test::spin_until([&] { return runTool("xdotool", {"search", "--name", "Orvik"}, &found); }, 20s);
+    orvik::test::spin_until([] { return false; }, 3s);
+
+    orvik::test::PeerProcess editor(QStringLiteral("Notes"));
+    ASSERT_TRUE(editor.wait_ready());
+
+    const auto speech = orvik::backend::testing::wav_samples(*backend.speech());
+    const auto speechLength = std::chrono::milliseconds(speech.size() * 1000 / orvik::test::PipeSpeaker::kRate);
+    {
+        orvik::test::PipeSpeaker speaker(qEnvironmentVariable("ORVIK_TEST_MIC_FIFO"), speech, 300);
+        ASSERT_TRUE(runTool("xdotool", {"key", "alt+space"}));
+        orvik::test::spin_until([] { return false; }, speechLength + 1000ms);
+        ASSERT_TRUE(runTool("xdotool", {"key", "alt+space"}));
+        orvik::test::spin_until([&] { return orvik::test::keyWordsFound(editor.text()) > 0; }, 30s);
+    }
+    const bool typed = orvik::test::keyWordsFound(editor.text()) >= orvik::test::kKeyWords - 2;
+    if (!typed) {
+        // What the screen showed, for whoever reads the failure.
+        runTool("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1280x800", "-i",
+                           qEnvironmentVariable("DISPLAY"), "-frames:v", "1", ORVIK_FAILURE_SCREENSHOT});
+    }
+    EXPECT_TRUE(typed) << "the field holds: " << editor.text().toStdString()
+                       << "\nscreen: " << ORVIK_FAILURE_SCREENSHOT;
+
+    app.terminate();
+    app.waitForFinished(5000);
+}
+
+}  // namespace
