@@ -9,6 +9,12 @@
 #include "peer_process.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/pipe_speaker.h"
+#include "ui/core/local_store.h"
+#include "ui/core/settings.h"
+#include "ui/core/settings_sync_client.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
 
 #include <QProcess>
 
@@ -41,6 +47,21 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
                         &saved))
         << saved.toStdString();
 
+    // Alt+Space, the default, is the window manager's window menu here, as
+    // on many desktops; the user picked another combination, which the
+    // account keeps in step across devices.
+    orvik::ui::DesktopSettings settings = orvik::ui::defaultSettings();
+    settings.hotkey = QStringLiteral("Ctrl+Shift+Space");
+    settings.backendUrl = backend.url();
+    {
+        orvik::ui::LocalStore store(orvik::ui::LocalStore::defaultPath());
+        orvik::ui::saveSettings(store, settings);
+        QNetworkAccessManager network;
+        orvik::ui::SettingsSyncClient sync(network, backend.url());
+        const auto synced = QCoro::waitFor(sync.updateSettings(backend.token(), orvik::ui::syncedSettingsOf(settings)));
+        ASSERT_TRUE(synced) << synced.error().toStdString();
+    }
+
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVIK_BACKEND_URL", backend.url());
@@ -61,9 +82,9 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
     const auto speechLength = std::chrono::milliseconds(speech.size() * 1000 / orvik::test::PipeSpeaker::kRate);
     {
         orvik::test::PipeSpeaker speaker(qEnvironmentVariable("ORVIK_TEST_MIC_FIFO"), speech, 300);
-        ASSERT_TRUE(runTool("xdotool", {"key", "alt+space"}));
+        ASSERT_TRUE(runTool("xdotool", {"key", "ctrl+shift+space"}));
         orvik::test::spin_until([] { return false; }, speechLength + 1000ms);
-        ASSERT_TRUE(runTool("xdotool", {"key", "alt+space"}));
+        ASSERT_TRUE(runTool("xdotool", {"key", "ctrl+shift+space"}));
         orvik::test::spin_until([&] { return orvik::test::keyWordsFound(editor.text()) > 0; }, 30s);
     }
     const bool typed = orvik::test::keyWordsFound(editor.text()) >= orvik::test::kKeyWords - 2;
