@@ -14,6 +14,7 @@
 #include "ui/i18n/locale.h"
 
 #include <QDateTime>
+#include <QNetworkInformation>
 #include <QJsonValue>
 
 namespace orvik::ui {
@@ -97,6 +98,15 @@ MainController::~MainController()
 
 void MainController::startUp()
 {
+    // The platform's view of the network decides the offline card.
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QNetworkInformation *network = QNetworkInformation::instance();
+        const auto follow = [this](QNetworkInformation::Reachability reachability) {
+            setOnline(reachability != QNetworkInformation::Reachability::Disconnected);
+        };
+        follow(network->reachability());
+        connect(network, &QNetworkInformation::reachabilityChanged, this, follow);
+    }
     readiness_.setBaseUrl(settings_.backendUrl);
     readinessTimer_.start();
     saveLiveSettings();
