@@ -13,6 +13,7 @@
 #include "ui/features/rewrite_client.h"
 #include "ui/i18n/locale.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QNetworkInformation>
 #include <QJsonValue>
@@ -110,6 +111,7 @@ void MainController::startUp()
     readiness_.setBaseUrl(settings_.backendUrl);
     readinessTimer_.start();
     saveLiveSettings();
+    refreshIntegrationReport();
     if (bridge_) {
         // Warm up the microphone so that the first dictation starts quickly.
         if (auto warm = audioInputOpener(AudioInput::fromEnvironment())(); warm)
@@ -323,6 +325,37 @@ void MainController::windowActivated()
 
 // ---- hotkey -------------------------------------------------------------
 
+QString MainController::aboutSummary() const
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QString() : u"Orvik "_s + version;
+}
+
+void MainController::refreshIntegrationReport()
+{
+    if (!bridge_)
+        return;
+    const QString hotkey = settings_.hotkey;
+    bridge_->invoke(u"get_desktop_integration_state"_s, {{u"configuredHotkey"_s, hotkey}},
+                    [this, alive = alive_, hotkey](bridge::Result result) {
+                        if (!*alive || hotkey != settings_.hotkey)
+                            return;
+                        // Without an answer the report only carries the hotkey.
+                        integration_ = result && result->isObject()
+                                           ? result->toObject()
+                                           : QJsonObject{{u"configuredHotkey"_s, hotkey}};
+                        if (!hotkeyEntry_.isEmpty())
+                            integration_.insert(u"globalHotkey"_s, hotkeyEntry_);
+                        emit changed();
+                    });
+}
+
+void MainController::setHotkeyEntry(bool available, const QString &status, const QString &reason)
+{
+    hotkeyEntry_ = QJsonObject{{u"available"_s, available}, {u"status"_s, status}, {u"reason"_s, reason}};
+    integration_.insert(u"globalHotkey"_s, hotkeyEntry_);
+}
+
 void MainController::registerDictationHotkey()
 {
     if (!bridge_)
@@ -344,8 +377,10 @@ void MainController::registerDictationHotkey()
                         if (!result) {
                             hotkeyFailed_ = true;
                             appendDiagnostic(u"hotkey registration failed: "_s + result.error());
+                            setHotkeyEntry(false, u"not_configured"_s, u"Registration failed: "_s + result.error());
                         } else {
                             hotkeyRegistered_ = true;
+                            setHotkeyEntry(true, u"available"_s, u"Global hotkey is registered with the OS."_s);
                             hotkeyListener_ = bridge_->listen(u"orvik:hotkey"_s, [this](const QJsonValue &payload) {
                                 handleHotkey(payload.toString());
                             });
@@ -583,8 +618,10 @@ void MainController::applySyncedSettings(const SyncedSettings &synced)
     settings_.autoCopy = synced.autoCopy;
     settings_.hotkey = synced.hotkey;
     settings_ = saveSettings(local_, settings_);
-    if (settings_.hotkey != hotkey)
+    if (settings_.hotkey != hotkey) {
         registerDictationHotkey();
+        refreshIntegrationReport();
+    }
     refreshCard();
 }
 

@@ -54,6 +54,13 @@ public:
     // "Dictating m:ss" while recording, "Writing…" while finishing, else empty.
     QString headerStatus() const;
     QNetworkAccessManager &network() { return network_; }
+    // The desktop integration report as last asked, with the hotkey entry
+    // following the registration; empty until asked.
+    const QJsonObject &integrationReport() const { return integration_; }
+    // "Orvik <version>" for the About summary; empty while unknown.
+    QString aboutSummary() const;
+    // Asks the native layer for the integration report again.
+    void refreshIntegrationReport();
     bridge::Bridge *bridge() const { return bridge_; }
 
     AccountSession &account() { return account_; }
@@ -123,6 +130,7 @@ private:
     void applySyncedSettings(const SyncedSettings &synced);
     void finishStartup();
     void unregisterDictationHotkey();
+    void setHotkeyEntry(bool available, const QString &status, const QString &reason);
     void refreshCard();
 
     bridge::Bridge *bridge_;
@@ -158,6 +166,8 @@ private:
     std::optional<bridge::ListenerId> hotkeyListener_;
     QList<bridge::ListenerId> listeners_;
     bool startupFinished_ = false;
+    QJsonObject integration_;
+    QJsonObject hotkeyEntry_;  // what the last registration found
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -57,6 +57,9 @@ TEST_F(MainWindowFixture, AHotkeyThatCannotBeRegisteredIsRetriedWhenTheWindowIsA
     controller.startUp();
     orvik::test::spin_until([&] { return controller.cardState().hotkeyRegistrationFailed; }, 2s);
     ASSERT_TRUE(controller.cardState().hotkeyRegistrationFailed);
+    EXPECT_EQ(controller.integrationReport().value("globalHotkey").toObject(),
+              (QJsonObject{{"available", false}, {"status", "not_configured"},
+                           {"reason", "Registration failed: hotkey already taken"}}));
 
     bridge.answer("register_global_hotkey", QJsonValue());
     controller.windowActivated();
