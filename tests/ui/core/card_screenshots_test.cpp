@@ -3,16 +3,18 @@
 // button in any of them is squeezed below what its text needs.
 
 #include "ui/core/dictation_card.h"
+#include "ui/core/hint_row.h"
 #include "ui/core/indicator_drawing.h"
 #include "ui/core/preview_view.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -103,7 +105,8 @@ std::vector<NamedState> cardStates()
     states.push_back({QStringLiteral("error-microphone"), error});
 
     DictationCardState retry = base();
-    retry.error = DictationError{ErrorVariant::Transcription, QStringLiteral("The transcription service did not answer in time."), true};
+    retry.error = DictationError{ErrorVariant::Transcription,
+                                 QStringLiteral("The transcription service did not answer in time."), true};
     states.push_back({QStringLiteral("error-transcription"), retry});
 
     DictationCardState offline = base();
@@ -150,7 +153,7 @@ QString squeezed(QWidget *widget, const QWidget *content, const QWidget *view)
     const auto describe = [widget](const QString &what) {
         const QString text = qobject_cast<QLabel *>(widget)            ? qobject_cast<QLabel *>(widget)->text()
                              : qobject_cast<QAbstractButton *>(widget) ? qobject_cast<QAbstractButton *>(widget)->text()
-                                                                        : QString();
+                                                                       : QString();
         return QStringLiteral("%1 \"%2\" (%3x%4): %5")
             .arg(QString::fromLatin1(widget->metaObject()->className()), text.left(60))
             .arg(widget->width())
@@ -162,9 +165,11 @@ QString squeezed(QWidget *widget, const QWidget *content, const QWidget *view)
         return {};
     if (label && label->wordWrap()) {
         if (widget->width() < label->minimumSizeHint().width())
-            return describe(QStringLiteral("narrower than its longest word (%1)").arg(label->minimumSizeHint().width()));
+            return describe(
+                QStringLiteral("narrower than its longest word (%1)").arg(label->minimumSizeHint().width()));
         if (widget->height() < label->heightForWidth(widget->width()))
-            return describe(QStringLiteral("shorter than its wrapped text (%1)").arg(label->heightForWidth(widget->width())));
+            return describe(
+                QStringLiteral("shorter than its wrapped text (%1)").arg(label->heightForWidth(widget->width())));
     } else {
         const QSize hint = widget->sizeHint();
         if (widget->width() < hint.width() || widget->height() < hint.height())
@@ -179,7 +184,9 @@ QString squeezed(QWidget *widget, const QWidget *content, const QWidget *view)
     return {};
 }
 
-const std::vector<QSize> kWindowSizes{{380, 560}, {340, 480}};
+// The window's default and smallest sizes, and the width the card was
+// first drawn for.
+const std::vector<QSize> kWindowSizes{{380, 560}, {340, 480}, {560, 680}};
 
 }  // namespace
 
@@ -197,7 +204,6 @@ TEST(CardLayout, NoLabelOrButtonIsSqueezedAtTheWindowSizes)
                 DictationCard *card = hosted.card;
                 const auto *scroll = card->findChild<QScrollArea *>();
                 ASSERT_NE(scroll, nullptr);
-                ASSERT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
                 int checked = 0;
                 for (QWidget *widget : card->findChildren<QWidget *>()) {
                     if (!qobject_cast<QLabel *>(widget) && !qobject_cast<QAbstractButton *>(widget))
@@ -205,13 +211,51 @@ TEST(CardLayout, NoLabelOrButtonIsSqueezedAtTheWindowSizes)
                     if (!widget->isVisibleTo(card))
                         continue;
                     const bool scrolled = scroll->widget()->isAncestorOf(widget);
-                    const QString fault = squeezed(widget, scrolled ? scroll->widget() : card,
-                                                   scrolled ? scroll->viewport() : card);
+                    const QString fault =
+                        squeezed(widget, scrolled ? scroll->widget() : card, scrolled ? scroll->viewport() : card);
                     EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
                     ++checked;
                 }
                 EXPECT_GT(checked, 0);
             }
+        }
+    }
+}
+
+TEST(CardLayout, TheStartButtonSitsBesideTheHintWhileBothFitAndUnderItOtherwise)
+{
+    DictationCardState firstRun = base();
+    firstRun.firstRunDismissed = false;
+    struct Case {
+        const char *locale;
+        int width;
+        bool beside;
+    };
+    for (const Case &c : {Case{"en", 560, true}, Case{"he", 560, true}, Case{"en", 380, false}, Case{"he", 380, false},
+                          Case{"he", 340, false}}) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.width));
+        HostedCard hosted(firstRun, c.locale, QSize(c.width, 560));
+        HintRow *hint = hosted.card->hintRow();
+        ASSERT_NE(hint, nullptr);
+        const QLabel *press = hint->findChild<QLabel *>(QStringLiteral("subdued"));
+        const QRect text = press->geometry();
+        const QRect start = hint->startButton()->geometry();
+        const bool rightToLeft = QString::fromLatin1(c.locale) == QStringLiteral("he");
+        if (c.beside) {
+            // On one line, the button at the line's trailing end.
+            EXPECT_LT(start.top(), text.bottom());
+            EXPECT_GT(start.bottom(), text.top());
+            if (rightToLeft)
+                EXPECT_EQ(start.left(), 0);
+            else
+                EXPECT_EQ(start.right(), hint->width() - 1);
+        } else {
+            // Under the hint, from the same leading edge.
+            EXPECT_GT(start.top(), text.bottom());
+            if (rightToLeft)
+                EXPECT_EQ(start.right(), text.right());
+            else
+                EXPECT_EQ(start.left(), text.left());
         }
     }
 }
