@@ -1,6 +1,7 @@
 #include "ui/core/card_footer.h"
 
 #include "ui/core/card_texts.h"
+#include "ui/core/flow_layout.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -37,12 +38,10 @@ CardFooter::CardFooter(QWidget *parent) : QWidget(parent)
     usage_ = new QLabel(this);
     usage_->setObjectName(QStringLiteral("usageLabel"));
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    // The usage label goes under the modes when both do not fit.
+    auto *layout = new FlowLayout(this, 12, 8);
     layout->addWidget(modeChoice_);
-    layout->addStretch();
-    layout->addWidget(usage_);
+    layout->addWidget(usage_, 0, Qt::AlignTrailing);
 }
 
 QPushButton *CardFooter::modeButton(const QString &mode) const

@@ -4,6 +4,7 @@
 #include "ui/core/card_texts.h"
 #include "ui/core/earlier_list.h"
 #include "ui/core/first_run_lesson.h"
+#include "ui/core/flow_layout.h"
 #include "ui/core/hint_row.h"
 #include "ui/core/hotkey.h"
 #include "ui/core/language_picker.h"
@@ -17,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace orvik::ui {
@@ -69,7 +72,6 @@ DictationCard::DictationCard(QWidget *parent) : QWidget(parent), now_([] { retur
 {
     setObjectName(QStringLiteral("dictationView"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(viewStyleSheet());
 
     slipFrame_ = new QFrame(this);
     slipFrame_->setObjectName(QStringLiteral("slip"));
@@ -86,13 +88,33 @@ DictationCard::DictationCard(QWidget *parent) : QWidget(parent), now_([] { retur
     earlier_ = new EarlierSection(this);
     footer_ = new CardFooter(this);
 
+    // The slip and the Earlier list scroll when the window is too short for
+    // them; they never scroll sideways, their rows wrap instead. The footer
+    // stays in view under them.
+    scrolled_ = new QWidget;
+    scrolled_->setObjectName(QStringLiteral("cardContent"));
+    auto *content = new QVBoxLayout(scrolled_);
+    content->setContentsMargins(20, 16, 20, 4);
+    content->setSpacing(16);
+    content->addWidget(slipFrame_);
+    content->addWidget(earlier_);
+    content->addStretch();
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("cardScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->verticalScrollBar()->setObjectName(QStringLiteral("cardScrollBar"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(scrolled_);
+
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(16);
-    layout->addWidget(slipFrame_);
-    layout->addWidget(earlier_);
-    layout->addStretch();
-    layout->addWidget(footer_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(scroll_, 1);
+    auto *footerRow = new QVBoxLayout;
+    footerRow->setContentsMargins(20, 0, 20, 16);
+    footerRow->addWidget(footer_);
+    layout->addLayout(footerRow);
 
     connect(signIn_, &SignInPanel::fieldsEdited, this, &DictationCard::signInFieldsEdited);
     connect(signIn_, &SignInPanel::signInRequested, this, &DictationCard::signInRequested);
@@ -106,6 +128,9 @@ DictationCard::DictationCard(QWidget *parent) : QWidget(parent), now_([] { retur
     ticker_.setInterval(kTick);
     connect(&ticker_, &QTimer::timeout, this, &DictationCard::render);
     ticker_.start();
+    // Styled once every part exists with its name: the scroll bar takes its
+    // look when it is made, before it could be named.
+    setStyleSheet(viewStyleSheet());
     render();
 }
 
@@ -148,11 +173,9 @@ QWidget *DictationCard::buildTranscriptPage()
     copy_ = makeButton(transcriptPage_, QStringLiteral("copy"), true);
     copyToInsert_ = makeButton(transcriptPage_, QStringLiteral("copyToInsert"));
     copyRow_ = new QWidget(transcriptPage_);
-    auto *copyLayout = new QHBoxLayout(copyRow_);
-    copyLayout->setContentsMargins(0, 0, 0, 0);
+    auto *copyLayout = new FlowLayout(copyRow_, 8, 8);
     copyLayout->addWidget(copy_);
     copyLayout->addWidget(copyToInsert_);
-    copyLayout->addStretch();
     copy_->setParent(copyRow_);
     copyToInsert_->setParent(copyRow_);
     transcriptHint_ = makeHintRow(transcriptPage_);
@@ -188,10 +211,10 @@ QWidget *DictationCard::buildLivePage()
     againToStop_ = makeLabel(stopRow_, QStringLiteral("subdued"));
     againToStop_->setTextFormat(Qt::RichText);
     stop_ = makeButton(stopRow_, QStringLiteral("stop"), true);
-    auto *stopLayout = new QHBoxLayout(stopRow_);
-    stopLayout->setContentsMargins(0, 0, 0, 0);
+    // The stop button sits beside the hint while both fit, else under it.
+    auto *stopLayout = new FlowLayout(stopRow_, 12, 8);
     stopLayout->addWidget(againToStop_, 1);
-    stopLayout->addWidget(stop_);
+    stopLayout->addWidget(stop_, 0, Qt::AlignTrailing);
 
     auto *layout = pageLayout(livePage_);
     layout->addWidget(liveMeta_);

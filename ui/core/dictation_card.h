@@ -17,6 +17,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace orvik::ui {
 
@@ -105,6 +106,8 @@ private:
     std::function<QDateTime()> now_;
     QTimer ticker_;  // keeps the relative times current
 
+    QScrollArea *scroll_;
+    QWidget *scrolled_;  // the slip and the Earlier list, inside scroll_
     QFrame *slipFrame_;
     QList<QWidget *> pages_;
     SignInPanel *signIn_;

@@ -1,15 +1,35 @@
 #include "ui/core/earlier_list.h"
 
 #include "ui/core/card_texts.h"
+#include "ui/core/flow_layout.h"
 #include "ui/i18n/locale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orvik::ui {
 namespace {
+
+// A one-line label that gives up its width to the layout and, where that is
+// narrower than its text, ends the text with an ellipsis.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+};
 
 // One dictation: its text in its own direction, then "<time>, <mode>".
 QPushButton *makeItem(const EarlierItem &item, const QDateTime &now, const i18n::Translator &texts, QWidget *parent)
@@ -26,7 +46,7 @@ QPushButton *makeItem(const EarlierItem &item, const QDateTime &now, const i18n:
         languageTag->setObjectName(QStringLiteral("languageTag"));
         languageTag->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    auto *textLabel = new QLabel(button);
+    auto *textLabel = new ElidedLabel(button);
     textLabel->setObjectName(QStringLiteral("earlierText"));
     textLabel->setTextFormat(Qt::PlainText);
     textLabel->setLayoutDirection(i18n::textDirection(text));
@@ -69,10 +89,9 @@ EarlierSection::EarlierSection(QWidget *parent) : QFrame(parent)
     openHistory_ = new QPushButton(this);
     openHistory_->setProperty("link", true);
     openHistory_->setCursor(Qt::PointingHandCursor);
-    auto *header = new QHBoxLayout;
+    auto *header = new FlowLayout(nullptr, 12, 4);
     header->addWidget(title_);
-    header->addStretch();
-    header->addWidget(openHistory_);
+    header->addWidget(openHistory_, 0, Qt::AlignTrailing);
 
     historyOff_ = new QWidget(this);
     offText_ = new QLabel(historyOff_);
@@ -80,10 +99,9 @@ EarlierSection::EarlierSection(QWidget *parent) : QFrame(parent)
     offText_->setWordWrap(true);
     turnOn_ = new QPushButton(historyOff_);
     turnOn_->setCursor(Qt::PointingHandCursor);
-    auto *offLayout = new QHBoxLayout(historyOff_);
-    offLayout->setContentsMargins(0, 0, 0, 0);
+    auto *offLayout = new FlowLayout(historyOff_, 12, 8);
     offLayout->addWidget(offText_, 1);
-    offLayout->addWidget(turnOn_);
+    offLayout->addWidget(turnOn_, 0, Qt::AlignTrailing);
 
     itemsLayout_ = new QVBoxLayout;
     itemsLayout_->setSpacing(6);

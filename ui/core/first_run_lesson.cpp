@@ -1,11 +1,11 @@
 #include "ui/core/first_run_lesson.h"
 
 #include "ui/core/card_texts.h"
+#include "ui/core/flow_layout.h"
 #include "ui/core/hint_row.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -51,8 +51,9 @@ FirstRunLesson::FirstRunLesson(QWidget *parent) : QWidget(parent)
     help_->setObjectName(QStringLiteral("subdued"));
     help_->setWordWrap(true);
 
-    auto *languageRows = new QGridLayout;
-    languageRows->setSpacing(6);
+    // Three columns where they fit, fewer in a narrow window.
+    auto *languageRows = new FlowLayout(nullptr, 6, 6);
+    languageRows->setUniformCells(3);
     const QStringList codes = pickerLanguageCodes();
     // Exclusive, so pressing the marked language keeps it marked.
     group_ = new QButtonGroup(this);
@@ -64,18 +65,19 @@ FirstRunLesson::FirstRunLesson(QWidget *parent) : QWidget(parent)
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, code = codes[i]] { emit languageChosen(code); });
         group_->addButton(button);
-        languageRows->addWidget(button, int(i / 3), int(i % 3));
+        languageRows->addWidget(button);
         languages_.append(button);
     }
 
     privacy_ = new QLabel(this);
     privacy_->setObjectName(QStringLiteral("subdued"));
+    privacy_->setWordWrap(true);
     gotIt_ = new QPushButton(this);
     gotIt_->setObjectName(QStringLiteral("gotIt"));
     gotIt_->setCursor(Qt::PointingHandCursor);
-    auto *closing = new QHBoxLayout;
+    auto *closing = new FlowLayout(nullptr, 12, 8);
     closing->addWidget(privacy_, 1);
-    closing->addWidget(gotIt_);
+    closing->addWidget(gotIt_, 0, Qt::AlignTrailing);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

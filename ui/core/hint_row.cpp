@@ -1,8 +1,8 @@
 #include "ui/core/hint_row.h"
 
+#include "ui/core/flow_layout.h"
 #include "ui/core/view_style.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +27,7 @@ HintRow::HintRow(QWidget *parent) : QWidget(parent)
     press_ = new QLabel(this);
     press_->setObjectName(QStringLiteral("subdued"));
     press_->setTextFormat(Qt::RichText);
+    press_->setWordWrap(true);
     start_ = new QPushButton(this);
     start_->setObjectName(QStringLiteral("startDictating"));
     start_->setCursor(Qt::PointingHandCursor);
@@ -40,20 +41,18 @@ HintRow::HintRow(QWidget *parent) : QWidget(parent)
     hotkeyProblemText_ = new QLabel(hotkeyProblem_);
     hotkeyProblemText_->setObjectName(QStringLiteral("hotkeyProblem"));
     hotkeyProblemText_->setTextFormat(Qt::RichText);
+    hotkeyProblemText_->setWordWrap(true);
     changeHotkey_ = new QPushButton(hotkeyProblem_);
     changeHotkey_->setObjectName(QStringLiteral("changeHotkey"));
     changeHotkey_->setProperty("link", true);
-    auto *problemLayout = new QHBoxLayout(hotkeyProblem_);
-    problemLayout->setContentsMargins(0, 0, 0, 0);
+    auto *problemLayout = new FlowLayout(hotkeyProblem_, 6, 2);
     problemLayout->addWidget(hotkeyProblemText_);
     problemLayout->addWidget(changeHotkey_);
-    problemLayout->addStretch();
 
-    auto *first = new QHBoxLayout;
-    first->setSpacing(12);
-    first->addWidget(press_);
-    first->addStretch();
-    first->addWidget(start_);
+    // The start control sits beside the hint while both fit, else under it.
+    auto *first = new FlowLayout(nullptr, 12, 8);
+    first->addWidget(press_, 1);
+    first->addWidget(start_, 0, Qt::AlignTrailing);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

@@ -1,9 +1,9 @@
 #include "ui/core/meta_row.h"
 
 #include "ui/core/card_texts.h"
+#include "ui/core/flow_layout.h"
 #include "ui/core/language_picker.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 
 namespace orvik::ui {
@@ -17,14 +17,12 @@ MetaRow::MetaRow(QWidget *parent) : QWidget(parent)
     plainLanguage_->setObjectName(QStringLiteral("metaText"));
     after_ = new QLabel(this);
     after_->setObjectName(QStringLiteral("metaText"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    // Breaks onto a second line when the line is too long for the card.
+    auto *layout = new FlowLayout(this, 0, 2);
     layout->addWidget(before_);
     layout->addWidget(picker_);
     layout->addWidget(plainLanguage_);
     layout->addWidget(after_);
-    layout->addStretch();
 
     connect(picker_, &LanguagePicker::languageChosen, this, &MetaRow::languageChosen);
     connect(picker_, &LanguagePicker::languageSettingsRequested, this, &MetaRow::languageSettingsRequested);

@@ -1,5 +1,6 @@
 #include "ui/core/sign_in_panel.h"
 
+#include "ui/core/flow_layout.h"
 #include "ui/core/hint_row.h"
 #include "ui/core/view_style.h"
 
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace orvik::ui {
@@ -120,10 +120,9 @@ SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
     differentEmail_ = new QPushButton(confirm_);
     differentEmail_->setObjectName(QStringLiteral("useDifferentEmail"));
     confirmMessage_ = makeLabel(confirm_, QStringLiteral("authMessage"));
-    auto *confirmButtons = new QHBoxLayout;
+    auto *confirmButtons = new FlowLayout(nullptr, 8, 8);
     confirmButtons->addWidget(checkAgain_);
     confirmButtons->addWidget(differentEmail_);
-    confirmButtons->addStretch();
     auto *confirmLayout = new QVBoxLayout(confirm_);
     confirmLayout->setContentsMargins(0, 0, 0, 0);
     confirmLayout->setSpacing(10);
@@ -131,11 +130,14 @@ SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
     confirmLayout->addWidget(confirmBody_);
     confirmLayout->addLayout(confirmButtons);
     confirmLayout->addWidget(confirmMessage_);
-    confirmLayout->addStretch();
 
-    pages_ = new QStackedLayout(this);
-    pages_->addWidget(form_);
-    pages_->addWidget(confirm_);
+    // One of the two at a time; the hidden one takes no room, so the panel
+    // is as tall as what it shows.
+    auto *pages = new QVBoxLayout(this);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->addWidget(form_);
+    pages->addWidget(confirm_);
+    confirm_->setVisible(false);
 
     connect(detailsToggle_, &QPushButton::toggled, this, [this](bool open) {
         details_->setVisible(open);
@@ -205,7 +207,8 @@ void SignInPanel::setContent(const SignInState &state, const QString &hotkeyText
     differentEmail_->setText(t("slip.auth.use_different_email"));
     differentEmail_->setEnabled(!state.busy);
 
-    pages_->setCurrentWidget(state.pendingEmail ? confirm_ : form_);
+    form_->setVisible(!state.pendingEmail);
+    confirm_->setVisible(state.pendingEmail.has_value());
 }
 
 }  // namespace orvik::ui

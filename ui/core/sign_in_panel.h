@@ -10,7 +10,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 
 namespace orvik::ui {
 
@@ -40,7 +39,6 @@ private:
     void submit();
     QString disclosure(bool open) const;  // the marker before the collapsed section's summary
 
-    QStackedLayout *pages_;
     QWidget *form_;
     QWidget *confirm_;
     // Form
