@@ -37,9 +37,17 @@ bool isEditableField(const QObject *object)
     return object && object->property("hotkeyCapture").toBool();
 }
 
+// "languageModes" → "app.room.language_modes".
 QString roomTitleKey(const QString &room)
 {
-    return u"app.room."_s + room;
+    QString key = u"app.room."_s;
+    for (const QChar c : room) {
+        if (c.isUpper())
+            key += u'_' + c.toLower();
+        else
+            key += c;
+    }
+    return key;
 }
 
 const QStringList &rooms()

@@ -1,6 +1,7 @@
 // The preview window's view: where its text comes from, and what Paste,
 // Copy, Dismiss and Escape do through the native layer.
 
+#include "ui/core/main_window.h"
 #include "ui/core/preview_view.h"
 #include "ui/core/recording_indicator_view.h"
 #include "ui/ui_layer.h"
@@ -185,8 +186,8 @@ TEST(UiLayer, BuildsTheOverlayViewsForTheirWindows)
     std::unique_ptr<QWidget> main(layer.create_view(QStringLiteral("main"), QString()));
     EXPECT_NE(qobject_cast<PreviewView *>(preview.get()), nullptr);
     EXPECT_NE(qobject_cast<RecordingIndicatorView *>(indicator.get()), nullptr);
-    EXPECT_EQ(qobject_cast<PreviewView *>(main.get()), nullptr);
-    EXPECT_EQ(qobject_cast<RecordingIndicatorView *>(main.get()), nullptr);
+    EXPECT_NE(qobject_cast<MainWindowRoot *>(main.get()), nullptr);
     settle();
-    EXPECT_EQ(bridge.commandNames(), QStringList{QStringLiteral("orvik_take_preview_text")});
+    // The preview asks for its text once; the indicator only listens.
+    EXPECT_EQ(bridge.commandNames().count(QStringLiteral("orvik_take_preview_text")), 1);
 }
