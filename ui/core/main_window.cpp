@@ -76,6 +76,10 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     headerRow->setContentsMargins(20, 12, 20, 4);
     auto *wordmark = new QLabel(u"Orvik"_s, header);
     wordmark->setObjectName(u"wordmark"_s);
+    QFont markFont = wordmark->font();
+    markFont.setBold(true);
+    markFont.setPointSizeF(markFont.pointSizeF() * 1.15);
+    wordmark->setFont(markFont);
     headerStatus_ = new QLabel(header);
     headerStatus_->setObjectName(u"headerStatus"_s);
     historyButton_ = new QPushButton(texts.t(u"app.nav.history"_s), header);
@@ -118,6 +122,10 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     auto *splashColumn = new QVBoxLayout(splash_);
     auto *splashMark = new QLabel(u"Orvik"_s, splash_);
     splashMark->setObjectName(u"splashWordmark"_s);
+    QFont splashFont = splashMark->font();
+    splashFont.setBold(true);
+    splashFont.setPointSizeF(splashFont.pointSizeF() * 2);
+    splashMark->setFont(splashFont);
     auto *dots = new QLabel(u"• • •"_s, splash_);
     splashColumn->addStretch();
     splashColumn->addWidget(splashMark, 0, Qt::AlignHCenter);
