@@ -68,4 +68,12 @@ void FakeBridge::unlisten(bridge::ListenerId id)
     listeners_.remove(id);
 }
 
+int FakeBridge::listenerCount(const QString &event) const
+{
+    int count = 0;
+    for (const Listener &listener : listeners_)
+        count += listener.event == event;
+    return count;
+}
+
 }  // namespace orvik::test

@@ -28,6 +28,9 @@ public:
     QList<QJsonObject> argsOf(const QString &command) const;  // one entry per call, in order
     QStringList commandNames() const;
 
+    // How many listeners the event has now.
+    int listenerCount(const QString &event) const;
+
     // Delivers an event to its listeners at once.
     void send(const QString &event, const QJsonValue &payload);
 

@@ -370,9 +370,10 @@ void MainController::registerDictationHotkey()
         refreshCard();
         return;
     }
+    const std::uint64_t number = ++hotkeyRegistration_;
     bridge_->invoke(u"register_global_hotkey"_s, {{u"accelerator"_s, accelerator}},
-                    [this, alive = alive_, accelerator](bridge::Result result) {
-                        if (!*alive || accelerator != settings_.hotkey.trimmed())
+                    [this, alive = alive_, number](bridge::Result result) {
+                        if (!*alive || number != hotkeyRegistration_)
                             return;  // a newer registration has started
                         if (!result) {
                             hotkeyFailed_ = true;

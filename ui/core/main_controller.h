@@ -162,6 +162,7 @@ private:
     std::optional<Previous> previous_;
     std::function<void()> keptRetry_;
     bool hotkeyRegistered_ = false;
+    std::uint64_t hotkeyRegistration_ = 0;  // only the latest registration's answer counts
     bool hotkeyFailed_ = false;
     std::optional<bridge::ListenerId> hotkeyListener_;
     QList<bridge::ListenerId> listeners_;

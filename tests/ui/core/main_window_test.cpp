@@ -61,9 +61,14 @@ TEST_F(MainWindowFixture, AHotkeyThatCannotBeRegisteredIsRetriedWhenTheWindowIsA
               (QJsonObject{{"available", false}, {"status", "not_configured"},
                            {"reason", "Registration failed: hotkey already taken"}}));
 
+    // Registrations overlapping (a focus retry, then a synced hotkey):
+    // only the latest answer counts, and the hotkey has one listener.
     bridge.answer("register_global_hotkey", QJsonValue());
     controller.windowActivated();
+    controller.registerDictationHotkey();
     orvik::test::spin_until([&] { return controller.hotkeyRegistered(); }, 2s);
+    orvik::test::spin_until([] { return false; }, 100ms);
+    EXPECT_EQ(bridge.listenerCount("orvik:hotkey"), 1);
     EXPECT_TRUE(controller.hotkeyRegistered());
     EXPECT_FALSE(controller.cardState().hotkeyRegistrationFailed);
     EXPECT_EQ(bridge.argsOf("register_global_hotkey").last().value("accelerator").toString(),
