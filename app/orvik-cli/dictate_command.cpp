@@ -221,13 +221,15 @@ int dictateCommand(const QStringList &arguments, native::NativeLayer &layer, std
     const ui::ResultHandler deliver = [&](const ui::DictationResult &result) {
         const ui::PostProcessed processed =
             ui::postProcess(result.text, settings.voiceCommandsEnabled, settings.inputLanguage, snippets);
-        const QByteArray text = processed.text.toUtf8();
-        std::fwrite(text.constData(), 1, std::size_t(text.size()), out);
-        std::fflush(out);
+        // Notes first, so that on a terminal the text stands on its own.
         for (const QString &warning : result.warnings)
             std::fprintf(err, "warning: %s\n", qPrintable(warning));
         if (processed.newInputLanguage)
             std::fprintf(err, "language: %s\n", qPrintable(*processed.newInputLanguage));
+        std::fflush(err);
+        const QByteArray text = processed.text.toUtf8();
+        std::fwrite(text.constData(), 1, std::size_t(text.size()), out);
+        std::fflush(out);
         host.finished(0);
     };
     const ui::DictationStopContext stopContext =
