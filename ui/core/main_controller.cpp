@@ -29,6 +29,44 @@ QString nowIso()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
+// A delivery can outlive the view that started it (the window's view is
+// rebuilt while a paste is under way); its later steps then touch nothing
+// that is gone, and the clipboard still gets the text when it should.
+class GuardedTarget final : public DeliveryTarget {
+public:
+    GuardedTarget(DeliveryTarget &target, std::shared_ptr<bool> alive) : target_(target), alive_(std::move(alive)) {}
+
+    QString postProcess(const QString &text) override { return *alive_ ? target_.postProcess(text) : text; }
+    void commitDictation(const QString &text) override
+    {
+        if (*alive_)
+            target_.commitDictation(text);
+    }
+    void keepResultDetails(const DictationResult &result) override
+    {
+        if (*alive_)
+            target_.keepResultDetails(result);
+    }
+    bool writeClipboard(const QString &text) override
+    {
+        return *alive_ ? target_.writeClipboard(text) : writeClipboardText(text);
+    }
+    void setStatus(const QString &text) override
+    {
+        if (*alive_)
+            target_.setStatus(text);
+    }
+    void showError(const DictationError &error, std::function<void()> retry) override
+    {
+        if (*alive_)
+            target_.showError(error, std::move(retry));
+    }
+
+private:
+    DeliveryTarget &target_;
+    std::shared_ptr<bool> alive_;
+};
+
 }  // namespace
 
 MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent)
@@ -220,7 +258,7 @@ void MainController::deliverResult(const DictationResult &result)
                                       .pasteBehavior = self->settings_.pasteBehavior,
                                       .localStorage = &self->local_,
                                       .platform = currentHostPlatform()};
-        DeliveryTarget &target = *self;
+        GuardedTarget target(*self, alive);
         co_await deliver(std::move(result), context, target);
         if (*alive)
             self->refreshCard();

@@ -151,3 +151,30 @@ TEST_F(MainWindowFixture, EscapeArmsAFieldFirstAndControlShortcutsOpenOverlays)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowFixture, AViewRebuiltDuringThePasteLeavesTheDeliveryHarmless)
+{
+    auto controller = std::make_unique<MainController>(&bridge, local, session);
+    bool pasteAsked = false;
+    bridge.on("paste_into_active_window", [&](const QJsonObject &) -> orvik::bridge::Result {
+        pasteAsked = true;
+        controller.reset();  // "Restart Orvik" while the paste is under way
+        return QJsonValue();
+    });
+    bool started = false;
+    QObject::connect(controller.get(), &MainController::startupCompleted, [&] { started = true; });
+    controller->startUp();
+    orvik::test::spin_until([&] { return started && controller->hotkeyRegistered() && controller->readinessKnown(); },
+                            5s);
+    bridge.send("orvik:hotkey", "pressed");
+    orvik::test::spin_until([] { return false; }, 1200ms);
+    bridge.send("orvik:hotkey", "pressed");
+    orvik::test::spin_until([&] { return pasteAsked; }, 5s);
+    ASSERT_TRUE(pasteAsked);
+    orvik::test::spin_until([] { return false; }, 200ms);  // the paste answers; nothing is left to touch
+    EXPECT_EQ(controller, nullptr);
+}
+
+}  // namespace
