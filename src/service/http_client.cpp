@@ -87,6 +87,18 @@ struct StreamState {
     }
 };
 
+// The shared connection pool and the time limits every request keeps.
+void apply_limits(CURL *h, const HttpClientSettings &s, CURLSH *share)
+{
+    curl_easy_setopt(h, CURLOPT_SHARE, share);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, s.total_timeout_s);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, s.connect_timeout_s);
+    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, s.idle_connection_s);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, s.low_speed_limit_bytes);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, s.low_speed_time_s);
+}
+
 }  // namespace
 
 struct HttpClient::Impl {
@@ -166,16 +178,9 @@ std::expected<HttpReply, QString> HttpClient::post_multipart(const QByteArray &u
 
     HttpReply reply;
     char error[CURL_ERROR_SIZE] = {};
-    const auto &s = impl_->settings;
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_SHARE, impl_->share);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, s.total_timeout_s);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, s.connect_timeout_s);
-    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, s.idle_connection_s);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, s.low_speed_limit_bytes);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, s.low_speed_time_s);
+    apply_limits(h, impl_->settings, impl_->share);
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect_body);
@@ -210,20 +215,13 @@ std::expected<StreamedReply, QString> HttpClient::get_streamed(const QByteArray 
 
     StreamState state{.easy = h, .sink = &sink, .cancel = cancel};
     char error[CURL_ERROR_SIZE] = {};
-    const auto &s = impl_->settings;
     const bool secure = url.startsWith("https:");
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(h, CURLOPT_SHARE, impl_->share);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, s.total_timeout_s);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, s.connect_timeout_s);
-    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, s.idle_connection_s);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, s.low_speed_limit_bytes);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, s.low_speed_time_s);
+    apply_limits(h, impl_->settings, impl_->share);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &StreamState::write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
