@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "tests/ui/core/card_states.h"
+
 #include <gtest/gtest.h>
 
 using namespace orvik::ui;
@@ -29,12 +31,7 @@ const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00
 
 DictationCardState base()
 {
-    DictationCardState state;
-    state.signedIn = true;
-    state.firstRunDismissed = true;
-    state.storeHistory = true;
-    state.mode = QStringLiteral("clean");
-    state.inputLanguage = QStringLiteral("auto");
+    DictationCardState state = orvik::test::signedInCardState();
     state.hotkey = QStringLiteral("Alt+Space");
     state.usageLabel = QStringLiteral("12 of 30 min today");
     return state;

@@ -7,6 +7,8 @@
 
 #include "tests/support/qt_printers.h"
 
+#include "tests/ui/core/card_states.h"
+
 #include <gtest/gtest.h>
 
 using namespace orvik::ui;
@@ -15,12 +17,7 @@ namespace {
 
 DictationCardState signedInCard()
 {
-    DictationCardState state;
-    state.signedIn = true;
-    state.firstRunDismissed = true;
-    state.storeHistory = true;
-    state.mode = QStringLiteral("clean");
-    state.inputLanguage = QStringLiteral("auto");
+    DictationCardState state = orvik::test::signedInCardState();
     return state;
 }
 
