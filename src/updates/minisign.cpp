@@ -48,10 +48,12 @@ void copy_bytes(std::array<std::uint8_t, N> &target, const QByteArray &source, q
 
 QString key_id_text(const std::array<std::uint8_t, 8> &key_id)
 {
-    // minisign shows key ids as the little-endian 64-bit number in hex.
-    QByteArray reversed(reinterpret_cast<const char *>(key_id.data()), 8);
-    std::reverse(reversed.begin(), reversed.end());
-    return QString::fromLatin1(reversed.toHex().toUpper());
+    // minisign shows key ids as the little-endian 64-bit number in upper-case hex,
+    // without leading zeros.
+    std::uint64_t value = 0;
+    for (std::size_t i = key_id.size(); i-- > 0;)
+        value = (value << 8) | key_id[i];
+    return QString::number(value, 16).toUpper();
 }
 
 std::expected<MinisignPublicKey, QString> parse_minisign_public_key(QByteArrayView text)

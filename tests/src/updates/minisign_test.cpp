@@ -96,6 +96,21 @@ TEST_F(MinisignTest, RefusesASignatureFromAnotherKey)
         << "key ids read as minisign shows them";
 }
 
+TEST(MinisignKeyId, ReadsAsMinisignShowsItWithoutLeadingZeros)
+{
+    struct Case {
+        std::array<std::uint8_t, 8> bytes;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{0xCB, 0x3D, 0x48, 0x68, 0x04, 0x33, 0x71, 0x14}, "1471330468483DCB"},
+        {{0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}, "123456789ABCDEF"},
+        {{0x05, 0, 0, 0, 0, 0, 0, 0}, "5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(native::key_id_text(c.bytes), QLatin1StringView(c.text));
+}
+
 TEST_F(MinisignTest, RefusesAnAlteredTrustedComment)
 {
     QByteArray text = test::sign_file(key_, file_);
