@@ -1,6 +1,7 @@
 // The compressed recording must be a WebM/Opus file other tools read back
 // whole: same length, nothing cut at either end.
 
+#include "tests/support/bridge_helpers.h"
 #include "tests/ui/core/fake_audio_stream.h"
 #include "ui/core/audio/compressed_recorder.h"
 #include "ui/core/audio/file_audio_stream.h"
@@ -34,10 +35,12 @@ TEST(CompressedRecording, RoundTripsThroughTheDecoderWithItsFullLength)
         QByteArray data;
         QString mime;
         QString error;
+        bool stopped = false;
         recorder.setStopHandler([&](const QByteArray &d, const QString &m, const QString &e) {
             data = d;
             mime = m;
             error = e;
+            stopped = true;
         });
         ASSERT_TRUE(recorder.start());
         // 2.5 s of tone, ending with a loud last 100 ms that must survive.
@@ -46,6 +49,7 @@ TEST(CompressedRecording, RoundTripsThroughTheDecoderWithItsFullLength)
         samples.insert(samples.end(), tail.begin(), tail.end());
         stream.feed(samples, 777);
         recorder.stop();
+        ASSERT_TRUE(orvik::test::spin_until([&] { return stopped; }));
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(mime, QStringLiteral("audio/webm;codecs=opus"));
         EXPECT_EQ(data.left(4), QByteArray("\x1a\x45\xdf\xa3", 4)) << "EBML magic";

@@ -10,6 +10,8 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace orvik::ui {
 
@@ -25,8 +27,11 @@ public:
     ~CompressedRecorder();
 
     QString mimeType() const;
+    // The first recording of a session starts while the codecs load in the
+    // background; what is heard meanwhile waits for the encoder.
     std::expected<void, QString> start();
-    // Finishes the file and calls the stop handler (if one is set).
+    // Finishes the file and calls the stop handler (if one is set): at once,
+    // or when the codecs have loaded if they are still loading.
     void stop();
     bool isRecording() const { return recording_; }
 
@@ -35,12 +40,22 @@ public:
     void detachStopHandler() { onStop_ = nullptr; }
 
 private:
+    void encode(std::span<const float> samples);
+    void codecsLoaded(std::expected<std::unique_ptr<WebmOpusEncoder>, QString> encoder);
+    void deliver();
+
     QPointer<AudioStream> stream_;
     std::unique_ptr<WebmOpusEncoder> encoder_;
+    std::vector<float> waiting_;  // heard before the encoder existed
     QString error_;
     OnStop onStop_;
     bool recording_ = false;
-    QMetaObject::Connection connection_;
+    bool loadingCodecs_ = false;
+    bool stopWhenLoaded_ = false;
+    QMetaObject::Connection samplesConnection_;
+    // Context of the recorder's connections: destroying it with the recorder
+    // drops any callback still queued for it.
+    std::unique_ptr<QObject> context_;
 };
 
 }  // namespace orvik::ui

@@ -18,19 +18,14 @@ public:
     static constexpr char kMimeType[] = "audio/webm;codecs=opus";
 
     // `inputRate` is the rate of the samples pushed; others are resampled.
+    // Loads the media codecs first if they are not loaded yet, which blocks:
+    // the recorder avoids that on the UI thread (see media_codecs.h).
     static std::expected<std::unique_ptr<WebmOpusEncoder>, QString> create(int inputRate);
-    ~WebmOpusEncoder();
+    virtual ~WebmOpusEncoder() = default;
 
-    std::expected<void, QString> push(std::span<const float> samples);
+    virtual std::expected<void, QString> push(std::span<const float> samples) = 0;
     // Flushes the encoder and closes the container; the encoder is spent.
-    std::expected<QByteArray, QString> finish();
-
-    qint64 samplesEncoded() const;
-
-private:
-    struct Impl;
-    explicit WebmOpusEncoder(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    virtual std::expected<QByteArray, QString> finish() = 0;
 };
 
 }  // namespace orvik::ui

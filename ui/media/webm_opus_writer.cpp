@@ -1,4 +1,6 @@
-#include "ui/core/audio/webm_opus_encoder.h"
+// WebM/Opus written in memory by FFmpeg's muxer with libopus.
+
+#include "ui/media/ffmpeg_media.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,15 +12,8 @@ extern "C" {
 
 #include <cstring>
 
-namespace orvik::ui {
+namespace orvik::ui::media {
 namespace {
-
-QString avError(const char *what, int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QStringLiteral("%1: %2").arg(QLatin1StringView(what), QString::fromUtf8(buffer));
-}
 
 // The container is written to memory; the muxer seeks back to fill in the
 // duration and cue positions when it closes.
@@ -50,9 +45,10 @@ struct MemoryOutput {
     }
 };
 
-}  // namespace
+struct WebmOpusWriter final : WebmOpusEncoder {
+    std::expected<void, QString> push(std::span<const float> samples) override;
+    std::expected<QByteArray, QString> finish() override;
 
-struct WebmOpusEncoder::Impl {
     MemoryOutput output;
     AVFormatContext *format = nullptr;
     AVIOContext *io = nullptr;
@@ -66,7 +62,7 @@ struct WebmOpusEncoder::Impl {
     qint64 pts = 0;
     bool finished = false;
 
-    ~Impl()
+    ~WebmOpusWriter() override
     {
         av_packet_free(&packet);
         av_frame_free(&frame);
@@ -89,13 +85,13 @@ struct WebmOpusEncoder::Impl {
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return {};
             if (rc < 0)
-                return std::unexpected(avError("could not encode audio", rc));
+                return std::unexpected(avError(QStringLiteral("could not encode audio"), rc));
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             const int wrc = av_interleaved_write_frame(format, packet);
             av_packet_unref(packet);
             if (wrc < 0)
-                return std::unexpected(avError("could not write audio", wrc));
+                return std::unexpected(avError(QStringLiteral("could not write audio"), wrc));
         }
     }
 
@@ -112,12 +108,12 @@ struct WebmOpusEncoder::Impl {
             frame->sample_rate = codec->sample_rate;
             av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout);
             if (const int rc = av_frame_get_buffer(frame, 0); rc < 0)
-                return std::unexpected(avError("could not allocate an audio frame", rc));
+                return std::unexpected(avError(QStringLiteral("could not allocate an audio frame"), rc));
             av_audio_fifo_read(fifo, reinterpret_cast<void **>(frame->data), n);
             frame->pts = pts;
             pts += n;
             if (const int rc = avcodec_send_frame(codec, frame); rc < 0)
-                return std::unexpected(avError("could not encode audio", rc));
+                return std::unexpected(avError(QStringLiteral("could not encode audio"), rc));
             if (auto written = writePackets(); !written)
                 return written;
         }
@@ -125,69 +121,9 @@ struct WebmOpusEncoder::Impl {
     }
 };
 
-WebmOpusEncoder::WebmOpusEncoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-WebmOpusEncoder::~WebmOpusEncoder() = default;
-
-std::expected<std::unique_ptr<WebmOpusEncoder>, QString> WebmOpusEncoder::create(int inputRate)
+std::expected<void, QString> WebmOpusWriter::push(std::span<const float> samples)
 {
-    if (inputRate <= 0)
-        return std::unexpected(QStringLiteral("the input sample rate must be positive"));
-    auto d = std::make_unique<Impl>();
-    d->inputRate = inputRate;
-
-    const AVCodec *opus = avcodec_find_encoder_by_name("libopus");
-    if (!opus)
-        return std::unexpected(QStringLiteral("the Opus encoder is not available"));
-    if (const int rc = avformat_alloc_output_context2(&d->format, nullptr, "webm", nullptr); rc < 0)
-        return std::unexpected(avError("could not create the WebM container", rc));
-
-    d->codec = avcodec_alloc_context3(opus);
-    d->codec->sample_rate = kOpusRate;
-    d->codec->sample_fmt = AV_SAMPLE_FMT_FLT;
-    av_channel_layout_default(&d->codec->ch_layout, 1);
-    d->codec->bit_rate = kBitRate;
-    d->codec->time_base = AVRational{1, kOpusRate};
-    av_opt_set(d->codec->priv_data, "application", "voip", 0);
-    av_opt_set(d->codec->priv_data, "frame_duration", "20", 0);
-    if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
-        d->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (const int rc = avcodec_open2(d->codec, opus, nullptr); rc < 0)
-        return std::unexpected(avError("could not open the Opus encoder", rc));
-
-    d->stream = avformat_new_stream(d->format, nullptr);
-    if (!d->stream)
-        return std::unexpected(QStringLiteral("could not add the audio track"));
-    avcodec_parameters_from_context(d->stream->codecpar, d->codec);
-    d->stream->time_base = d->codec->time_base;
-
-    constexpr int kIoBuffer = 64 * 1024;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBuffer));
-    d->io = avio_alloc_context(buffer, kIoBuffer, 1, &d->output, nullptr, &MemoryOutput::write, &MemoryOutput::seek);
-    d->format->pb = d->io;
-    d->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (const int rc = avformat_write_header(d->format, nullptr); rc < 0)
-        return std::unexpected(avError("could not start the WebM container", rc));
-
-    d->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, 1, d->codec->frame_size * 4);
-    d->frame = av_frame_alloc();
-    d->packet = av_packet_alloc();
-    if (!d->fifo || !d->frame || !d->packet)
-        return std::unexpected(QStringLiteral("out of memory"));
-
-    if (inputRate != kOpusRate) {
-        AVChannelLayout mono;
-        av_channel_layout_default(&mono, 1);
-        if (swr_alloc_set_opts2(&d->resampler, &mono, AV_SAMPLE_FMT_FLT, kOpusRate, &mono, AV_SAMPLE_FMT_FLT,
-                                inputRate, 0, nullptr) < 0 ||
-            swr_init(d->resampler) < 0)
-            return std::unexpected(QStringLiteral("could not set up resampling to 48 kHz"));
-    }
-    return std::unique_ptr<WebmOpusEncoder>(new WebmOpusEncoder(std::move(d)));
-}
-
-std::expected<void, QString> WebmOpusEncoder::push(std::span<const float> samples)
-{
-    auto &d = *impl_;
+    auto &d = *this;
     if (d.finished)
         return std::unexpected(QStringLiteral("the recording is already finished"));
     if (samples.empty())
@@ -199,7 +135,7 @@ std::expected<void, QString> WebmOpusEncoder::push(std::span<const float> sample
         const auto *inData = reinterpret_cast<const uint8_t *>(samples.data());
         const int produced = swr_convert(d.resampler, &outData, capacity, &inData, static_cast<int>(samples.size()));
         if (produced < 0)
-            return std::unexpected(avError("could not resample audio", produced));
+            return std::unexpected(avError(QStringLiteral("could not resample audio"), produced));
         void *data[] = {out.data()};
         av_audio_fifo_write(d.fifo, data, produced);
     } else {
@@ -209,9 +145,9 @@ std::expected<void, QString> WebmOpusEncoder::push(std::span<const float> sample
     return d.encodeQueued(false);
 }
 
-std::expected<QByteArray, QString> WebmOpusEncoder::finish()
+std::expected<QByteArray, QString> WebmOpusWriter::finish()
 {
-    auto &d = *impl_;
+    auto &d = *this;
     if (d.finished)
         return std::unexpected(QStringLiteral("the recording is already finished"));
     d.finished = true;
@@ -231,14 +167,68 @@ std::expected<QByteArray, QString> WebmOpusEncoder::finish()
     if (auto written = d.writePackets(); !written)
         return std::unexpected(written.error());
     if (const int rc = av_write_trailer(d.format); rc < 0)
-        return std::unexpected(avError("could not finish the WebM container", rc));
+        return std::unexpected(avError(QStringLiteral("could not finish the WebM container"), rc));
     avio_flush(d.io);
     return d.output.bytes;
 }
 
-qint64 WebmOpusEncoder::samplesEncoded() const
+}  // namespace
+
+std::expected<std::unique_ptr<WebmOpusEncoder>, QString> createWebmOpusWriter(int inputRate)
 {
-    return impl_->pts;
+    if (inputRate <= 0)
+        return std::unexpected(QStringLiteral("the input sample rate must be positive"));
+    auto d = std::make_unique<WebmOpusWriter>();
+    d->inputRate = inputRate;
+
+    const AVCodec *opus = avcodec_find_encoder_by_name("libopus");
+    if (!opus)
+        return std::unexpected(QStringLiteral("the Opus encoder is not available"));
+    if (const int rc = avformat_alloc_output_context2(&d->format, nullptr, "webm", nullptr); rc < 0)
+        return std::unexpected(avError(QStringLiteral("could not create the WebM container"), rc));
+
+    d->codec = avcodec_alloc_context3(opus);
+    d->codec->sample_rate = WebmOpusEncoder::kOpusRate;
+    d->codec->sample_fmt = AV_SAMPLE_FMT_FLT;
+    av_channel_layout_default(&d->codec->ch_layout, 1);
+    d->codec->bit_rate = WebmOpusEncoder::kBitRate;
+    d->codec->time_base = AVRational{1, WebmOpusEncoder::kOpusRate};
+    av_opt_set(d->codec->priv_data, "application", "voip", 0);
+    av_opt_set(d->codec->priv_data, "frame_duration", "20", 0);
+    if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
+        d->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (const int rc = avcodec_open2(d->codec, opus, nullptr); rc < 0)
+        return std::unexpected(avError(QStringLiteral("could not open the Opus encoder"), rc));
+
+    d->stream = avformat_new_stream(d->format, nullptr);
+    if (!d->stream)
+        return std::unexpected(QStringLiteral("could not add the audio track"));
+    avcodec_parameters_from_context(d->stream->codecpar, d->codec);
+    d->stream->time_base = d->codec->time_base;
+
+    constexpr int kIoBuffer = 64 * 1024;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBuffer));
+    d->io = avio_alloc_context(buffer, kIoBuffer, 1, &d->output, nullptr, &MemoryOutput::write, &MemoryOutput::seek);
+    d->format->pb = d->io;
+    d->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (const int rc = avformat_write_header(d->format, nullptr); rc < 0)
+        return std::unexpected(avError(QStringLiteral("could not start the WebM container"), rc));
+
+    d->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, 1, d->codec->frame_size * 4);
+    d->frame = av_frame_alloc();
+    d->packet = av_packet_alloc();
+    if (!d->fifo || !d->frame || !d->packet)
+        return std::unexpected(QStringLiteral("out of memory"));
+
+    if (inputRate != WebmOpusEncoder::kOpusRate) {
+        AVChannelLayout mono;
+        av_channel_layout_default(&mono, 1);
+        if (swr_alloc_set_opts2(&d->resampler, &mono, AV_SAMPLE_FMT_FLT, WebmOpusEncoder::kOpusRate, &mono, AV_SAMPLE_FMT_FLT,
+                                inputRate, 0, nullptr) < 0 ||
+            swr_init(d->resampler) < 0)
+            return std::unexpected(QStringLiteral("could not set up resampling to 48 kHz"));
+    }
+    return d;
 }
 
-}  // namespace orvik::ui
+}  // namespace orvik::ui::media
