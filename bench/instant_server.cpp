@@ -8,6 +8,9 @@
 int main()
 {
     httplib::Server server;
+    // As the local backend does: the reply's header and body writes must not
+    // wait for the client's delayed ACK on a reused connection.
+    server.set_tcp_nodelay(true);
     server.Post("/api/desktop/transcribe", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(R"({"text":"benchmark","provider":"instant","warnings":[],"detected_language":"en"})",
                         "application/json");

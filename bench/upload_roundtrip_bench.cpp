@@ -19,14 +19,22 @@ namespace {
 
 void BM_TranscribeAgainstInstantServer(benchmark::State &state)
 {
+    // scripts/bench passes the same out-of-process server curl is timed
+    // against; without it the benchmark serves itself on a thread.
     httplib::Server server;
-    server.Post("/api/desktop/transcribe", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content(R"({"text":"benchmark","provider":"instant"})", "application/json");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread thread;
+    QString url = qEnvironmentVariable("ORVIK_INSTANT_SERVER_URL");
+    if (url.isEmpty()) {
+        server.set_tcp_nodelay(true);  // as the local backend does
+        server.Post("/api/desktop/transcribe", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(R"({"text":"benchmark","provider":"instant"})", "application/json");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([&] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
 
     QByteArray audio(state.range(0), Qt::Uninitialized);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(audio.data()), audio.size() / 4);
@@ -35,7 +43,7 @@ void BM_TranscribeAgainstInstantServer(benchmark::State &state)
     args.mime_type = QStringLiteral("audio/wav");
     args.mode = QStringLiteral("transcribe_only");
     args.target_language = QStringLiteral("en");
-    args.backend_url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    args.backend_url = url;
     platform::FakeClipboard clipboard;
 
     for (auto _ : state) {
@@ -44,8 +52,10 @@ void BM_TranscribeAgainstInstantServer(benchmark::State &state)
             state.SkipWithError(qPrintable(result.error()));
         benchmark::DoNotOptimize(result);
     }
-    server.stop();
-    thread.join();
+    if (thread.joinable()) {
+        server.stop();
+        thread.join();
+    }
 }
 BENCHMARK(BM_TranscribeAgainstInstantServer)->Arg(960044)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -42,6 +42,10 @@ TEST(StrictBase64, RoundTripsAnyBytesAndDescribesTheFault)
         {"QUJDRA", "Invalid input length."},
         {"QUJDR===", "Invalid padding."},
         {"QR==", "Invalid last symbol 82, offset 1."},
+        {"QUJ=", "Invalid last symbol 74, offset 2."},
+        {"QQ==QUJD", "Invalid symbol 81, offset 4."},
+        {"QU\xff" "D", "Invalid symbol 255, offset 2."},
+        {"A===", "Invalid padding."},
     };
     for (const auto &f : faults) {
         auto decoded = decode_base64_strict(f.text);
