@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace orvik::ui {
@@ -25,6 +26,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kSplashFadeMs = 450;
+// Start-up waits for the window's first frame, or this long for a window
+// that is not on screen (started hidden, or on another desktop).
+constexpr int kStartUpAtTheLatestMs = 1000;
 
 bool isEditableField(const QObject *object)
 {
@@ -175,7 +179,10 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     connect(card_, &DictationCard::changeHotkeyRequested, this, [this] { openSettings(u"hotkey"_s); });
 
     qApp->installEventFilter(this);
-    controller_->startUp();
+    // Start-up (network plugins, the microphone warm-up, hotkeys, the
+    // session) runs after the window's first frame, so that it never delays
+    // it; the splash covers it meanwhile.
+    QTimer::singleShot(kStartUpAtTheLatestMs, this, &MainWindowView::startUp);
     render();
 }
 
@@ -279,8 +286,20 @@ void MainWindowView::back()
         settingsButton_->setFocus();
 }
 
+void MainWindowView::startUp()
+{
+    if (!std::exchange(startedUp_, true))
+        controller_->startUp();
+}
+
 bool MainWindowView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Expose && !startedUp_ && watched == static_cast<QObject *>(window()->windowHandle()) &&
+        window()->windowHandle()->isExposed()) {
+        // Queued: the frame is drawn while this event is handled.
+        QTimer::singleShot(0, this, &MainWindowView::startUp);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);

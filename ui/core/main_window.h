@@ -42,6 +42,7 @@ private:
     void showView(View view);
     void fadeSplash();
     bool handleKey(QObject *target, QKeyEvent *key);
+    void startUp();
 
     MainController *controller_;
     DictationCard *card_;
@@ -59,6 +60,7 @@ private:
     View view_ = View::Record;
     QString room_;
     int roomRevision_ = 0;
+    bool startedUp_ = false;
 };
 
 // What the native main window hosts: the view, rebuilt by "Restart Orvik"
