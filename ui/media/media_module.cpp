@@ -7,6 +7,8 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <cstring>
+
 namespace orvik::ui::media {
 
 QString avError(const QString &what, int code)
@@ -33,8 +35,10 @@ public:
 }  // namespace
 }  // namespace orvik::ui::media
 
-extern "C" Q_DECL_EXPORT const orvik::ui::MediaCodecs *orvik_media_codecs()
+extern "C" Q_DECL_EXPORT const orvik::ui::MediaCodecs *orvik_media_codecs(const char *appVersion)
 {
+    if (!appVersion || std::strcmp(appVersion, ORVIK_MEDIA_APP_VERSION) != 0)
+        return nullptr;
     static const orvik::ui::media::FfmpegMediaCodecs codecs;
     return &codecs;
 }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibrary>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,4 +63,17 @@ TEST(MediaCodecs, TheFirstRecordingKeepsWhatIsHeardWhileTheCodecsLoad)
     const auto decoded = decodeAudioFile(path, 48000);
     ASSERT_TRUE(decoded) << decoded.error().toStdString();
     EXPECT_NEAR(static_cast<double>(decoded->size()), 48000, 48000 * 0.005) << "the whole second, nothing lost";
+}
+
+TEST(MediaCodecs, TheModuleServesOnlyTheVersionOfOrvikItWasBuiltWith)
+{
+    // After an update replaced the install tree, the running older app finds
+    // the newer module where it looks; it must get nothing from it.
+    QLibrary module(QStringLiteral(ORVIK_MEDIA_MODULE_DIR "/") + QLatin1StringView(kMediaCodecsModule));
+    ASSERT_TRUE(module.load()) << module.errorString().toStdString();
+    auto entry = reinterpret_cast<MediaCodecsEntry>(module.resolve(kMediaCodecsEntry));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry(ORVIK_MEDIA_APP_VERSION), nullptr);
+    EXPECT_EQ(entry("0.0.1"), nullptr);
+    EXPECT_EQ(entry(nullptr), nullptr);
 }

@@ -45,9 +45,9 @@ MediaCodecsResult loadModule()
             continue;
         }
         auto entry = reinterpret_cast<MediaCodecsEntry>(library->resolve(kMediaCodecsEntry));
-        if (const MediaCodecs *codecs = entry ? entry() : nullptr)
+        if (const MediaCodecs *codecs = entry ? entry(ORVIK_MEDIA_APP_VERSION) : nullptr)
             return codecs;
-        failures << QStringLiteral("%1 holds no audio codecs").arg(path);
+        failures << QStringLiteral("%1 does not belong to this version of Orvik").arg(path);
     }
     if (failures.isEmpty())
         failures << QStringLiteral("%1 was not found").arg(QLatin1StringView(kMediaCodecsModule));

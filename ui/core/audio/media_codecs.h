@@ -25,9 +25,11 @@ public:
     virtual std::expected<std::vector<float>, QString> decodeAudioFile(const QString &path, int rate) const = 0;
 };
 
-// The module's one exported function, returning its codecs.
+// The module's one exported function. It returns its codecs only to the
+// version of Orvik it was built with: after an update has replaced the
+// install tree, a running older app must not load the newer module.
 inline constexpr char kMediaCodecsEntry[] = "orvik_media_codecs";
-using MediaCodecsEntry = const MediaCodecs *(*)();
+using MediaCodecsEntry = const MediaCodecs *(*)(const char *appVersion);
 inline constexpr char kMediaCodecsModule[] = "orvik-media.so";
 
 using MediaCodecsResult = std::expected<const MediaCodecs *, QString>;
