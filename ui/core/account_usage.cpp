@@ -17,6 +17,12 @@ qint64 minutes(double seconds)
     return static_cast<qint64>(std::floor(seconds / 60.0 + 0.5));
 }
 
+QString minutesText(const i18n::Translator &texts, const QString &key, std::optional<qint64> used, qint64 quota)
+{
+    QString text = i18n::fillTemplate(texts.t(key), u"{quota}"_s, QString::number(quota));
+    return used ? i18n::fillTemplate(text, u"{used}"_s, QString::number(*used)) : text;
+}
+
 }  // namespace
 
 std::optional<AccountUsage> accountUsageFromJson(const QJsonValue &answer)
@@ -36,32 +42,33 @@ std::optional<AccountUsage> accountUsageFromJson(const QJsonValue &answer)
     return usage;
 }
 
-QString usageCardLabel(const std::optional<AccountUsage> &usage, bool loading)
+QString usageCardLabel(const std::optional<AccountUsage> &usage, bool loading, const i18n::Translator &texts)
 {
     if (loading || !usage)
         return {};
     if (usage->quotaSeconds == 0)
-        return u"Unlimited"_s;
+        return texts.t(u"app.usage.unlimited"_s);
     const qint64 quota = minutes(usage->quotaSeconds);
     if (!usage->usedSecondsToday)
-        return u"%1 min a day"_s.arg(quota);
-    return u"%1 of %2 min today"_s.arg(minutes(*usage->usedSecondsToday)).arg(quota);
+        return minutesText(texts, u"app.usage.per_day"_s, std::nullopt, quota);
+    return minutesText(texts, u"app.usage.today"_s, minutes(*usage->usedSecondsToday), quota);
 }
 
-std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &usage, bool loading)
+std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &usage, bool loading,
+                                          const i18n::Translator &texts)
 {
     if (loading)
-        return UsageRoomText{u"Loading usage..."_s, std::nullopt};
+        return UsageRoomText{texts.t(u"app.usage.room_loading"_s), std::nullopt};
     if (!usage)
         return std::nullopt;
     if (usage->quotaSeconds == 0)
-        return UsageRoomText{u"Unlimited usage"_s, std::nullopt};
+        return UsageRoomText{texts.t(u"app.usage.room_unlimited"_s), std::nullopt};
     const qint64 quota = minutes(usage->quotaSeconds);
     if (!usage->usedSecondsToday)
-        return UsageRoomText{u"Up to %1 min a day"_s.arg(quota), std::nullopt};
+        return UsageRoomText{minutesText(texts, u"app.usage.room_per_day"_s, std::nullopt, quota), std::nullopt};
     const double today = *usage->usedSecondsToday;
     const int percent = static_cast<int>(std::min<double>(100, std::floor(100 * today / usage->quotaSeconds + 0.5)));
-    return UsageRoomText{u"%1 min used of %2 min today"_s.arg(minutes(today)).arg(quota), percent};
+    return UsageRoomText{minutesText(texts, u"app.usage.room_today"_s, minutes(today), quota), percent};
 }
 
 }  // namespace orvik::ui

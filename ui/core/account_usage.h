@@ -2,6 +2,8 @@
 // The account's dictation minutes (GET /api/me) and how they read on the
 // main card and in the Account room.
 
+#include "ui/i18n/translator.h"
+
 #include <QJsonValue>
 #include <QString>
 
@@ -23,8 +25,8 @@ struct AccountUsage {
 std::optional<AccountUsage> accountUsageFromJson(const QJsonValue &answer);
 
 // The main card's label: "Unlimited", "<q> min a day" or "<u> of <q> min
-// today"; empty while loading or without usage.
-QString usageCardLabel(const std::optional<AccountUsage> &usage, bool loading);
+// today" (in the interface language); empty while loading or without usage.
+QString usageCardLabel(const std::optional<AccountUsage> &usage, bool loading, const i18n::Translator &texts);
 
 // The Account room: "Loading usage...", "Unlimited usage", "Up to <q> min a
 // day", or "<u> min used of <q> min today" with the bar's fill in percent.
@@ -34,6 +36,7 @@ struct UsageRoomText {
 
     bool operator==(const UsageRoomText &) const = default;
 };
-std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &usage, bool loading);
+std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &usage, bool loading,
+                                          const i18n::Translator &texts);
 
 }  // namespace orvik::ui

@@ -676,7 +676,7 @@ void MainController::refreshCard()
                                                    ? std::optional(account_.pendingConfirmation()->email)
                                                    : std::nullopt,
                                .keychainLoadFailed = account_.keychainLoadFailed()};
-    card_.usageLabel = account_.signedIn() ? usageCardLabel(account_.usage(), account_.usageLoading()) : QString();
+    card_.usageLabel = account_.signedIn() ? usageCardLabel(account_.usage(), account_.usageLoading(), texts_) : QString();
     card_.notice = sync_.notice().isEmpty() ? notice_ : sync_.notice();
     card_.recording = recordingActive_ && !stopped_;
     card_.processing = (recordingActive_ && stopped_) || retrying_;

@@ -4,8 +4,9 @@
 // keys.
 //
 // How texts are put together:
-// - "{value}", "{action}" and "{status}" are placeholders, filled by
-//   fillTemplate ("{value} ago", "{action} failed ({status}). ...").
+// - "{value}", "{action}", "{status}", "{used}" and "{quota}" are
+//   placeholders, filled by fillTemplate ("{value} ago", "{action} failed
+//   ({status}). ...", "{used} of {quota} min today").
 // - A `_prefix`/`_suffix` pair surrounds a value and carries its own spacing
 //   ("Current hotkey " + hotkey + ". Activate to set a new one."), except
 //   history.empty.press_prefix/press_suffix, which are joined to the hotkey

@@ -312,7 +312,7 @@ TEST(AccountSession, SignInKeepsTheTokenInTheKeychainAndLoadsTheAccount)
     EXPECT_FALSE(window.session.keychainSaveFailed());
 
     ASSERT_TRUE(spin_until([&] { return !window.session.usageLoading(); }));
-    EXPECT_EQ(usageCardLabel(window.session.usage(), false), "Unlimited");
+    EXPECT_EQ(usageCardLabel(window.session.usage(), false, i18n::Translator(QStringLiteral("en"))), "Unlimited");
 }
 
 TEST(AccountSession, FailedSignInShowsTheAuthErrorText)
@@ -716,18 +716,24 @@ TEST(AccountTexts, UsageLabels)
     const auto usage = [](double quota, std::optional<double> today) {
         return std::optional<AccountUsage>(AccountUsage{"pro", quota, 0, today});
     };
-    EXPECT_EQ(usageCardLabel(usage(0, 60), false), "Unlimited");
-    EXPECT_EQ(usageCardLabel(usage(1800, std::nullopt), false), "30 min a day");
-    EXPECT_EQ(usageCardLabel(usage(1800, 90), false), "2 of 30 min today");  // 1.5 rounds up
-    EXPECT_EQ(usageCardLabel(usage(1800, 90), true), "");
-    EXPECT_EQ(usageCardLabel(std::nullopt, false), "");
+    const i18n::Translator en(QStringLiteral("en"));
+    EXPECT_EQ(usageCardLabel(usage(0, 60), false, en), "Unlimited");
+    EXPECT_EQ(usageCardLabel(usage(1800, std::nullopt), false, en), "30 min a day");
+    EXPECT_EQ(usageCardLabel(usage(1800, 90), false, en), "2 of 30 min today");  // 1.5 rounds up
+    EXPECT_EQ(usageCardLabel(usage(1800, 90), true, en), "");
+    EXPECT_EQ(usageCardLabel(std::nullopt, false, en), "");
 
-    EXPECT_EQ(usageRoomText(usage(1800, 600), true), (UsageRoomText{"Loading usage...", std::nullopt}));
-    EXPECT_EQ(usageRoomText(usage(0, 600), false), (UsageRoomText{"Unlimited usage", std::nullopt}));
-    EXPECT_EQ(usageRoomText(usage(1800, std::nullopt), false), (UsageRoomText{"Up to 30 min a day", std::nullopt}));
-    EXPECT_EQ(usageRoomText(usage(1800, 600), false), (UsageRoomText{"10 min used of 30 min today", 33}));
-    EXPECT_EQ(usageRoomText(usage(1800, 4000), false)->barPercent, 100);
-    EXPECT_FALSE(usageRoomText(std::nullopt, false));
+    EXPECT_EQ(usageRoomText(usage(1800, 600), true, en), (UsageRoomText{"Loading usage...", std::nullopt}));
+    EXPECT_EQ(usageRoomText(usage(0, 600), false, en), (UsageRoomText{"Unlimited usage", std::nullopt}));
+    EXPECT_EQ(usageRoomText(usage(1800, std::nullopt), false, en), (UsageRoomText{"Up to 30 min a day", std::nullopt}));
+    EXPECT_EQ(usageRoomText(usage(1800, 600), false, en), (UsageRoomText{"10 min used of 30 min today", 33}));
+    EXPECT_EQ(usageRoomText(usage(1800, 4000), false, en)->barPercent, 100);
+    EXPECT_FALSE(usageRoomText(std::nullopt, false, en));
+
+    // The figures go into each language's own wording.
+    EXPECT_EQ(usageCardLabel(usage(1800, 90), false, i18n::Translator(QStringLiteral("ru"))), "2 из 30 мин сегодня");
+    EXPECT_EQ(usageRoomText(usage(1800, 600), false, i18n::Translator(QStringLiteral("he")))->text,
+              "נוצלו 10 מתוך 30 דק׳ היום");
 }
 
 TEST(AccountTexts, InitialsAndDeviceLines)

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 
 #include "tests/ui/core/card_states.h"
+#include "ui/core/account_usage.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ DictationCardState base()
 {
     DictationCardState state = orvik::test::signedInCardState();
     state.hotkey = QStringLiteral("Alt+Space");
-    state.usageLabel = QStringLiteral("12 of 30 min today");
+    state.usageLabel = QStringLiteral("usage");  // worded in the card's language by HostedCard
     return state;
 }
 
@@ -127,8 +128,12 @@ struct HostedCard {
         host.setFixedSize(size);
         card = new DictationCard(&host);
         card->setClock([] { return kNow; });
-        card->setTranslator(i18n::Translator(QString::fromLatin1(locale)));
-        card->setState(state);
+        const i18n::Translator texts(QString::fromLatin1(locale));
+        card->setTranslator(texts);
+        DictationCardState shown = state;
+        if (!shown.usageLabel.isEmpty())
+            shown.usageLabel = usageCardLabel(AccountUsage{QStringLiteral("pro"), 1800, 0, 720}, false, texts);
+        card->setState(shown);
         card->setGeometry(host.rect());
         host.show();
         // Let the scroll area settle its scroll bar and the width it leaves.
