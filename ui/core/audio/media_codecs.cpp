@@ -31,10 +31,10 @@ QStringList moduleCandidates()
     return paths;
 }
 
-MediaCodecsResult loadModule()
+MediaCodecsResult loadModule(const QStringList &candidates)
 {
     QStringList failures;
-    for (const QString &path : moduleCandidates()) {
+    for (const QString &path : candidates) {
         if (!QFileInfo::exists(path))
             continue;
         // Never unloaded: encoders made by the module may live until exit.
@@ -79,15 +79,24 @@ LoadState &state()
     return s;
 }
 
+// `candidates` are worked out by the caller: the application's path is
+// better not read first on a worker thread.
+const MediaCodecsResult &loadOnce(const QStringList &candidates)
+{
+    auto &s = state();
+    std::call_once(s.once, [&s, &candidates] { s.result = loadModule(candidates); });
+    QMutexLocker lock(&s.mutex);
+    s.finished = true;
+    return s.result;
+}
+
 }  // namespace
 
 const MediaCodecsResult &loadMediaCodecs()
 {
-    auto &s = state();
-    std::call_once(s.once, [&s] { s.result = loadModule(); });
-    QMutexLocker lock(&s.mutex);
-    s.finished = true;
-    return s.result;
+    if (loadedMediaCodecs())
+        return state().result;
+    return loadOnce(moduleCandidates());
 }
 
 const MediaCodecs *loadedMediaCodecs()
@@ -109,8 +118,8 @@ void whenMediaCodecsLoaded(QObject *context, std::function<void(const MediaCodec
     QObject::connect(s.notifier, &LoadNotifier::finished, context, [done = std::move(done), &s] { done(s.result); },
                      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (!std::exchange(s.workerStarted, true)) {
-        QThreadPool::globalInstance()->start([&s] {
-            loadMediaCodecs();
+        QThreadPool::globalInstance()->start([&s, candidates = moduleCandidates()] {
+            loadOnce(candidates);
             emit s.notifier->finished();
         });
     }
