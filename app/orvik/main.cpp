@@ -38,5 +38,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "error while running Orvik: %s\n", qPrintable(started.error()));
         return 1;
     }
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The views save and unregister as they close, through the user-interface
+    // layer and the bridge: close them while both still exist.
+    native_layer.shell().windows().destroy_all();
+    return code;
 }

@@ -40,6 +40,11 @@ NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
 {
 }
 
+NativeLayer::~NativeLayer()
+{
+    shell_.windows().destroy_all();
+}
+
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
     register_transcribe_command(dispatcher, shell);

@@ -16,6 +16,8 @@ public:
     // supply fakes.
     explicit NativeLayer(ShellFacilities facilities = {});
     explicit NativeLayer(std::unique_ptr<platform::Clipboard> clipboard);
+    // Closes the windows first: their views leave the bridge as they go.
+    ~NativeLayer();
 
     Shell &shell() { return shell_; }
     CommandDispatcher &dispatcher() { return dispatcher_; }

@@ -15,7 +15,13 @@ bool has_display()
 
 WindowRegistry::~WindowRegistry()
 {
-    for (const auto &window : std::as_const(windows_))
+    destroy_all();
+}
+
+void WindowRegistry::destroy_all()
+{
+    const auto windows = std::exchange(windows_, {});
+    for (const auto &window : windows)
         delete window.data();
 }
 

@@ -45,6 +45,10 @@ public:
     // user interface "reloading" its page).
     void rebuild_view(const QString &label);
 
+    // Destroys every window with its view. The owner calls it while what
+    // the views still use on the way out (the bridge) exists.
+    void destroy_all();
+
 private:
     QWidget *build_view(const QString &label, const QString &query) const;
 

@@ -21,6 +21,8 @@ protected:
         shell().windows().set_view_factory(
             [this](const QString &label, const QString &query) { return ui_.create_view(label, query); });
     }
+    // As the app does: the views close while the layer that made them exists.
+    ~OverlayViews() override { shell().windows().destroy_all(); }
 
     template <typename View> View *view(const char *label)
     {

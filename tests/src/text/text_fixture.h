@@ -11,6 +11,7 @@
 #include "src/platform/fake/fake_global_shortcuts.h"
 #include "src/platform/fake/fake_input_synthesis.h"
 #include "src/platform/fake/fake_tray.h"
+#include "src/platform/system_facilities.h"
 #include "src/text/text_commands.h"
 #include "tests/support/bridge_helpers.h"
 
@@ -26,6 +27,7 @@ protected:
               .clipboard = std::make_unique<platform::FakeClipboard>(log_),
               .global_shortcuts = std::make_unique<platform::FakeGlobalShortcuts>(),
               .tray = std::make_unique<platform::FakeTray>(),
+              .autostart = platform::make_system_autostart(),
           }),
           dispatcher_(shell_.async_pool(), shell_.blocking_pool()),
           bridge_(dispatcher_, shell_.events()),

@@ -8,6 +8,7 @@
 #include "src/platform/fake/fake_global_shortcuts.h"
 #include "src/platform/fake/fake_secret_store.h"
 #include "src/platform/fake/fake_tray.h"
+#include "src/platform/system_facilities.h"
 #include "src/service/session_store.h"
 #include "tests/support/bridge_helpers.h"
 
@@ -24,6 +25,7 @@ protected:
               .clipboard = std::make_unique<platform::FakeClipboard>(),
               .global_shortcuts = std::make_unique<platform::FakeGlobalShortcuts>(),
               .tray = std::make_unique<platform::FakeTray>(),
+              .autostart = platform::make_system_autostart(),
           }),
           dispatcher_(shell_.async_pool(), shell_.blocking_pool()),
           bridge_(dispatcher_, shell_.events()),
