@@ -183,6 +183,11 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     // session) runs after the window's first frame, so that it never delays
     // it; the splash covers it meanwhile.
     QTimer::singleShot(kStartUpAtTheLatestMs, this, &MainWindowView::startUp);
+    QTimer::singleShot(0, this, [this] {
+        // A view rebuilt inside a window already on screen gets no new expose.
+        if (const QWindow *handle = window()->windowHandle(); handle && handle->isExposed())
+            startUp();
+    });
     render();
 }
 

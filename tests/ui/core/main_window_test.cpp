@@ -119,6 +119,24 @@ TEST_F(MainWindowFixture, AHotkeyDictationIsPostProcessedPastedAndKeptForAReload
     EXPECT_FALSE(rebuilt.cardState().transcriptTime.isEmpty());
 }
 
+TEST_F(MainWindowFixture, StartUpWaitsForTheWindowsFirstFrameAndARebuiltViewStartsAtOnce)
+{
+    const auto registrations = [&] { return bridge.argsOf(QStringLiteral("register_global_hotkey")).size(); };
+    MainWindowRoot root(&bridge, local, session);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registrations(), 0) << "nothing starts before the window is on screen";
+
+    root.resize(380, 560);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    QCoreApplication::processEvents();  // no waiting: the expose itself starts it
+    EXPECT_EQ(registrations(), 1);
+
+    root.rebuild();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registrations(), 2) << "the window is on screen already; no expose comes";
+}
+
 TEST_F(MainWindowFixture, EscapeArmsAFieldFirstAndControlShortcutsOpenOverlays)
 {
     MainWindowView view(&bridge, local, session);
