@@ -55,7 +55,7 @@ QString usageCardLabel(const std::optional<AccountUsage> &usage, bool loading, c
 }
 
 std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &usage, bool loading,
-                                          const i18n::Translator &texts)
+                                           const i18n::Translator &texts)
 {
     if (loading)
         return UsageRoomText{texts.t(u"app.usage.room_loading"_s), std::nullopt};

@@ -37,6 +37,6 @@ struct UsageRoomText {
     bool operator==(const UsageRoomText &) const = default;
 };
 std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &usage, bool loading,
-                                          const i18n::Translator &texts);
+                                           const i18n::Translator &texts);
 
 }  // namespace orvik::ui

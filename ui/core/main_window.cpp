@@ -16,8 +16,8 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace orvik::ui {
 

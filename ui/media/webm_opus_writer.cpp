@@ -223,8 +223,8 @@ std::expected<std::unique_ptr<WebmOpusEncoder>, QString> createWebmOpusWriter(in
     if (inputRate != WebmOpusEncoder::kOpusRate) {
         AVChannelLayout mono;
         av_channel_layout_default(&mono, 1);
-        if (swr_alloc_set_opts2(&d->resampler, &mono, AV_SAMPLE_FMT_FLT, WebmOpusEncoder::kOpusRate, &mono, AV_SAMPLE_FMT_FLT,
-                                inputRate, 0, nullptr) < 0 ||
+        if (swr_alloc_set_opts2(&d->resampler, &mono, AV_SAMPLE_FMT_FLT, WebmOpusEncoder::kOpusRate, &mono,
+                                AV_SAMPLE_FMT_FLT, inputRate, 0, nullptr) < 0 ||
             swr_init(d->resampler) < 0)
             return std::unexpected(QStringLiteral("could not set up resampling to 48 kHz"));
     }

@@ -4,10 +4,7 @@
 
 namespace orvik::ui {
 
-CompressedRecorder::CompressedRecorder(AudioStream &stream)
-    : stream_(&stream), context_(std::make_unique<QObject>())
-{
-}
+CompressedRecorder::CompressedRecorder(AudioStream &stream) : stream_(&stream), context_(std::make_unique<QObject>()) {}
 
 CompressedRecorder::~CompressedRecorder() = default;
 
@@ -43,7 +40,7 @@ std::expected<void, QString> CompressedRecorder::start()
         });
     }
     samplesConnection_ = QObject::connect(stream_.data(), &AudioStream::samples, context_.get(),
-                     [this](const QVector<float> &block) { encode(block); });
+                                          [this](const QVector<float> &block) { encode(block); });
     recording_ = true;
     return {};
 }

@@ -112,11 +112,13 @@ void whenMediaCodecsLoaded(QObject *context, std::function<void(const MediaCodec
     QMutexLocker lock(&s.mutex);
     if (s.finished) {
         lock.unlock();
-        QMetaObject::invokeMethod(context, [done = std::move(done), &s] { done(s.result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done), &s] { done(s.result); }, Qt::QueuedConnection);
         return;
     }
-    QObject::connect(s.notifier, &LoadNotifier::finished, context, [done = std::move(done), &s] { done(s.result); },
-                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QObject::connect(
+        s.notifier, &LoadNotifier::finished, context, [done = std::move(done), &s] { done(s.result); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (!std::exchange(s.workerStarted, true)) {
         QThreadPool::globalInstance()->start([&s, candidates = moduleCandidates()] {
             loadOnce(candidates);
