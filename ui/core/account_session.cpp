@@ -40,44 +40,29 @@ bool AccountSession::isCurrent(std::uint64_t number, const QString &token) const
 
 void AccountSession::setEmail(const QString &email)
 {
-    if (email == email_)
-        return;
-    email_ = email;
-    Q_EMIT changed();
+    assign(email_, email);
 }
 
 void AccountSession::setDeviceName(const QString &name)
 {
-    if (name == deviceName_)
-        return;
-    deviceName_ = name;
-    Q_EMIT changed();
+    assign(deviceName_, name);
 }
 
 void AccountSession::setInviteCode(const QString &code)
 {
-    if (code == inviteCode_)
-        return;
-    inviteCode_ = code;
-    Q_EMIT changed();
+    assign(inviteCode_, code);
 }
 
 // ---------------------------------------------------------------- state helpers
 
 void AccountSession::setBusy(bool busy)
 {
-    if (busy == busy_)
-        return;
-    busy_ = busy;
-    Q_EMIT changed();
+    assign(busy_, busy);
 }
 
 void AccountSession::setAuthMessage(const QString &message)
 {
-    if (message == authMessage_)
-        return;
-    authMessage_ = message;
-    Q_EMIT changed();
+    assign(authMessage_, message);
 }
 
 void AccountSession::setSessionToken(const QString &token)

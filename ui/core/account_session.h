@@ -146,6 +146,15 @@ private:
     void clearSessionState();
     void setBusy(bool busy);
     void setAuthMessage(const QString &message);
+    // Stores `value` and tells the views, when it differs.
+    template <typename T>
+    void assign(T &field, const T &value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT changed();
+    }
     void log(const QString &line) { Q_EMIT logged(line); }
     void onKeychainReport(KeychainOperation operation, bool succeeded);
 

@@ -30,6 +30,18 @@ constexpr int kSplashFadeMs = 450;
 // that is not on screen (started hidden, or on another desktop).
 constexpr int kStartUpAtTheLatestMs = 1000;
 
+// "Orvik" in bold, `scale` times the label's usual size.
+QLabel *makeWordmark(const QString &objectName, qreal scale, QWidget *parent)
+{
+    auto *mark = new QLabel(u"Orvik"_s, parent);
+    mark->setObjectName(objectName);
+    QFont font = mark->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    mark->setFont(font);
+    return mark;
+}
+
 bool isEditableField(const QObject *object)
 {
     if (const auto *line = qobject_cast<const QLineEdit *>(object))
@@ -78,12 +90,7 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     header->setObjectName(u"mainHeader"_s);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 12, 20, 4);
-    auto *wordmark = new QLabel(u"Orvik"_s, header);
-    wordmark->setObjectName(u"wordmark"_s);
-    QFont markFont = wordmark->font();
-    markFont.setBold(true);
-    markFont.setPointSizeF(markFont.pointSizeF() * 1.15);
-    wordmark->setFont(markFont);
+    auto *wordmark = makeWordmark(u"wordmark"_s, 1.15, header);
     headerStatus_ = new QLabel(header);
     headerStatus_->setObjectName(u"headerStatus"_s);
     historyButton_ = new QPushButton(texts.t(u"app.nav.history"_s), header);
@@ -124,12 +131,7 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     splash_->setObjectName(u"splash"_s);
     splash_->setAutoFillBackground(true);
     auto *splashColumn = new QVBoxLayout(splash_);
-    auto *splashMark = new QLabel(u"Orvik"_s, splash_);
-    splashMark->setObjectName(u"splashWordmark"_s);
-    QFont splashFont = splashMark->font();
-    splashFont.setBold(true);
-    splashFont.setPointSizeF(splashFont.pointSizeF() * 2);
-    splashMark->setFont(splashFont);
+    auto *splashMark = makeWordmark(u"splashWordmark"_s, 2, splash_);
     auto *dots = new QLabel(u"• • •"_s, splash_);
     splashColumn->addStretch();
     splashColumn->addWidget(splashMark, 0, Qt::AlignHCenter);

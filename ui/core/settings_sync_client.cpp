@@ -61,6 +61,17 @@ SyncedSettingsOutcome readAnswer(const ServiceReply &reply)
     return syncedSettingsFromWire(settings.toObject());
 }
 
+// Sends the request and reads the settings the service answers with.
+QCoro::Task<SyncedSettingsOutcome> exchange(QNetworkAccessManager &network, ServiceRequest request, QString operation)
+{
+    const auto reply = co_await sendServiceRequest(network, std::move(request), operation);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    if (!reply->succeeded())
+        co_return std::unexpected(serviceStatusError(operation, reply->status));
+    co_return readAnswer(*reply);
+}
+
 }  // namespace
 
 std::expected<QJsonObject, QString> syncedSettingsToWire(const SyncedSettings &settings)
@@ -124,12 +135,7 @@ QCoro::Task<SyncedSettingsOutcome> SettingsSyncClient::getSettings(QString sessi
     // Built apart from the co_await: g++ 12 destroys brace-initialised
     // temporaries inside a co_await expression twice.
     ServiceRequest request{.method = "GET", .url = QUrl(*base + kPath), .token = sessionToken, .body = std::nullopt};
-    const auto reply = co_await sendServiceRequest(*network_, std::move(request), operation);
-    if (!reply)
-        co_return std::unexpected(reply.error());
-    if (!reply->succeeded())
-        co_return std::unexpected(serviceStatusError(operation, reply->status));
-    co_return readAnswer(*reply);
+    co_return co_await exchange(*network_, std::move(request), operation);
 }
 
 QCoro::Task<SyncedSettingsOutcome> SettingsSyncClient::updateSettings(QString sessionToken, SyncedSettings settings)
@@ -142,12 +148,7 @@ QCoro::Task<SyncedSettingsOutcome> SettingsSyncClient::updateSettings(QString se
         co_return std::unexpected(wire.error());
     const QString operation = u"Desktop settings save"_s;
     ServiceRequest request{.method = "PUT", .url = QUrl(*base + kPath), .token = sessionToken, .body = *wire};
-    const auto reply = co_await sendServiceRequest(*network_, std::move(request), operation);
-    if (!reply)
-        co_return std::unexpected(reply.error());
-    if (!reply->succeeded())
-        co_return std::unexpected(serviceStatusError(operation, reply->status));
-    co_return readAnswer(*reply);
+    co_return co_await exchange(*network_, std::move(request), operation);
 }
 
 }  // namespace orvik::ui
