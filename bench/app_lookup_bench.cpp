@@ -1,9 +1,9 @@
 // App suggestion lookup: one window snapshot against the built index, and the
 // cost of building the index itself.
 
-#include "ui/features/app_catalogue.h"
-#include "ui/features/app_index.h"
-#include "ui/features/app_lookup.h"
+#include "ui/features/catalogue/app_catalogue.h"
+#include "ui/features/catalogue/app_index.h"
+#include "ui/features/catalogue/app_lookup.h"
 
 #include <benchmark/benchmark.h>
 

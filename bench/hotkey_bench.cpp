@@ -3,7 +3,7 @@
 // the same keys delivered to a bare Xlib client that grabbed them. Needs an
 // X display (scripts/bench.d/desktop-shell runs it under with-desktop).
 
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // this process and the paste shortcut sent by xdotool, the usual shell way.
 // The command's own 30 ms wait before the shortcut is part of its figure.
 
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 
 #include <QApplication>
 #include <QClipboard>

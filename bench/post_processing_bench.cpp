@@ -1,7 +1,7 @@
 // Post-processing of one finished dictation: about 2,000 characters of
 // speech with spoken commands, against 100 snippets (budget: 200 µs).
 
-#include "ui/core/post_processing.h"
+#include "ui/core/postprocess/post_processing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "src/service/transcription_request.h"
 #include "ui/core/audio/voice_processor.h"
 #include "ui/core/audio/webm_opus_encoder.h"
-#include "ui/core/transcription.h"
+#include "ui/core/service/transcription.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,9 +8,9 @@
 #include "peer_process.h"
 #include "tests/support/bridge_helpers.h"
 #include "ui/core/audio/pcm_conversion.h"
-#include "ui/core/local_store.h"
-#include "ui/core/settings.h"
-#include "ui/core/settings_sync_client.h"
+#include "ui/core/base/local_store.h"
+#include "ui/core/settings/settings.h"
+#include "ui/core/settings/settings_sync_client.h"
 
 #include <QApplication>
 #include <QCoroTask>

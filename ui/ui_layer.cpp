@@ -1,10 +1,10 @@
 #include "ui/ui_layer.h"
 
-#include "ui/core/local_store.h"
-#include "ui/core/main_window.h"
-#include "ui/core/motion_preference.h"
-#include "ui/core/preview_view.h"
-#include "ui/core/recording_indicator_view.h"
+#include "ui/core/base/local_store.h"
+#include "ui/core/window/main_window.h"
+#include "ui/core/widgets/motion_preference.h"
+#include "ui/core/overlays/preview_view.h"
+#include "ui/core/overlays/recording_indicator_view.h"
 
 #include <QUrlQuery>
 #include <QWidget>

@@ -6,7 +6,7 @@
 #include "app/orvik-cli/postprocess_command.h"
 #include "bridge/json.h"
 #include "src/lib/app_identity.h"
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,14 +1,14 @@
 #include "app/orvik-cli/dictate_command.h"
 
-#include "src/lib/native_layer.h"
-#include "ui/core/bridge_call.h"
-#include "ui/core/dictation_services.h"
-#include "ui/core/error_text.h"
-#include "ui/core/local_store.h"
-#include "ui/core/post_processing.h"
-#include "ui/core/text_snippets.h"
-#include "ui/features/custom_dictionary.h"
-#include "ui/features/rewrite_client.h"
+#include "src/wiring/native_layer.h"
+#include "ui/core/service/bridge_call.h"
+#include "ui/core/dictation/dictation_services.h"
+#include "ui/core/service/error_text.h"
+#include "ui/core/base/local_store.h"
+#include "ui/core/postprocess/post_processing.h"
+#include "ui/core/postprocess/text_snippets.h"
+#include "ui/features/dictionary/custom_dictionary.h"
+#include "ui/features/rewrite/rewrite_client.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/orvik-cli/lookup_app_command.h"
 
 #include "bridge/json.h"
-#include "ui/features/app_lookup.h"
+#include "ui/features/catalogue/app_lookup.h"
 
 #include <QFile>
 #include <QJsonArray>

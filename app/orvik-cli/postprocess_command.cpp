@@ -1,8 +1,8 @@
 #include "app/orvik-cli/postprocess_command.h"
 
-#include "ui/core/languages.h"
-#include "ui/core/post_processing.h"
-#include "ui/core/text_snippets.h"
+#include "ui/core/base/languages.h"
+#include "ui/core/postprocess/post_processing.h"
+#include "ui/core/postprocess/text_snippets.h"
 
 #include <QFile>
 #include <QJsonDocument>

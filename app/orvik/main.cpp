@@ -3,7 +3,7 @@
 
 #include "app/display_platform.h"
 #include "src/lib/app_identity.h"
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 #include "src/shell/shell_commands.h"
 #include "src/updates/launch_update_task.h"
 #include "ui/ui_layer.h"

@@ -4,8 +4,8 @@
 
 #include "src/shell/overlay_windows.h"
 #include "tests/src/shell/shell_fixture.h"
-#include "ui/core/preview_view.h"
-#include "ui/core/recording_indicator_view.h"
+#include "ui/core/overlays/preview_view.h"
+#include "ui/core/overlays/recording_indicator_view.h"
 #include "ui/ui_layer.h"
 
 #include <QTest>

@@ -9,9 +9,9 @@
 #include "peer_process.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/pipe_speaker.h"
-#include "ui/core/local_store.h"
-#include "ui/core/settings.h"
-#include "ui/core/settings_sync_client.h"
+#include "ui/core/base/local_store.h"
+#include "ui/core/settings/settings.h"
+#include "ui/core/settings/settings_sync_client.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>

@@ -3,11 +3,11 @@
 // native upload and the real local backend's recognition.
 
 #include "dictation_e2e.h"
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/pipe_speaker.h"
-#include "tests/ui/core/recording_host.h"
-#include "ui/core/dictation_services.h"
+#include "tests/ui/core/dictation/recording_host.h"
+#include "ui/core/dictation/dictation_services.h"
 
 #include <QNetworkAccessManager>
 

@@ -2,7 +2,7 @@
 // Text lookup for one interface language, with the English table and the
 // caller's own text as fallbacks.
 
-#include "ui/core/host_platform.h"
+#include "ui/core/base/host_platform.h"
 #include "ui/i18n/string_tables.h"
 
 #include <QHash>

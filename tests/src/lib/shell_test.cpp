@@ -1,5 +1,5 @@
 #include "src/lib/app_identity.h"
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 #include "src/platform/fake/fake_clipboard.h"
 #include "tests/support/bridge_helpers.h"
 

@@ -1,7 +1,7 @@
 // The upload command end to end through the dispatcher, against a real HTTP
 // server on loopback.
 
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 #include "src/platform/fake/fake_clipboard.h"
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/bridge_helpers.h"

@@ -2,7 +2,7 @@
 // A native layer on fake facilities, with a manual clock for the shell's
 // delayed tasks so that blink and auto-hide steps run when the test says.
 
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 #include "src/platform/fake/fake_clipboard.h"
 #include "src/platform/fake/fake_global_shortcuts.h"
 #include "src/platform/fake/fake_tray.h"

@@ -1,7 +1,7 @@
 // The shell's desktop facilities against a real X server with a window
 // manager and a tray host (run under tests/support/with-desktop).
 
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 #include "src/platform/qt_tray.h"
 #include "src/shell/shell_commands.h"
 #include "src/shell/tray_images.h"

@@ -2,7 +2,7 @@
 // on loopback, archives signed by minisign and an install tree in a
 // temporary folder.
 
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 #include "src/platform/fake/fake_clipboard.h"
 #include "src/platform/x11/tree_installation.h"
 #include "src/updates/release_manifest.h"

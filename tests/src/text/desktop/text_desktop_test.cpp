@@ -2,7 +2,7 @@
 // reach a text field of another process through XTest and the X clipboard,
 // and the window context names that process's window.
 
-#include "src/lib/native_layer.h"
+#include "src/wiring/native_layer.h"
 #include "tests/src/text/desktop/peer_process.h"
 #include "tests/support/bridge_helpers.h"
 

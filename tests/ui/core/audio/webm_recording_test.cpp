@@ -1,0 +1,113 @@
+// The compressed recording must be a WebM/Opus file other tools read back
+// whole: same length, nothing cut at either end.
+
+#include "tests/support/bridge_helpers.h"
+#include "tests/ui/support/fake_audio_stream.h"
+#include "ui/core/audio/compressed_recorder.h"
+#include "ui/core/audio/file_audio_stream.h"
+#include "ui/core/audio/level_meter.h"
+#include "ui/core/audio/pcm_conversion.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace orvik::ui;
+
+namespace {
+
+QString writeTemp(QTemporaryDir &dir, const QByteArray &data)
+{
+    const QString path = dir.filePath(QStringLiteral("recording.webm"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
+TEST(CompressedRecording, RoundTripsThroughTheDecoderWithItsFullLength)
+{
+    for (int rate : {48000, 16000}) {
+        orvik::test::FakeAudioStream stream(rate);
+        CompressedRecorder recorder(stream);
+        QByteArray data;
+        QString mime;
+        QString error;
+        bool stopped = false;
+        recorder.setStopHandler([&](const QByteArray &d, const QString &m, const QString &e) {
+            data = d;
+            mime = m;
+            error = e;
+            stopped = true;
+        });
+        ASSERT_TRUE(recorder.start());
+        // 2.5 s of tone, ending with a loud last 100 ms that must survive.
+        auto samples = orvik::test::tone(static_cast<std::size_t>(rate * 2.4), -30, rate);
+        const auto tail = orvik::test::tone(static_cast<std::size_t>(rate / 10), -6, rate);
+        samples.insert(samples.end(), tail.begin(), tail.end());
+        stream.feed(samples, 777);
+        recorder.stop();
+        ASSERT_TRUE(orvik::test::spin_until([&] { return stopped; }));
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(mime, QStringLiteral("audio/webm;codecs=opus"));
+        EXPECT_EQ(data.left(4), QByteArray("\x1a\x45\xdf\xa3", 4)) << "EBML magic";
+        EXPECT_LT(data.size(), 2.5 * 48000 * 2 / 10) << "compressed, not PCM";
+
+        QTemporaryDir dir;
+        const QString path = writeTemp(dir, data);
+        const auto decoded = decodeAudioFile(path, 48000);
+        ASSERT_TRUE(decoded) << decoded.error().toStdString();
+        EXPECT_NEAR(static_cast<double>(decoded->size()), 2.5 * 48000, 48000 * 0.005) << "rate " << rate;
+        const std::span<const float> end(decoded->data() + decoded->size() - 2400, 2400);
+        EXPECT_GT(levelDb(end), -9.0) << "the last words are kept";
+
+        const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+        if (!ffprobe.isEmpty()) {
+            QProcess probe;
+            probe.start(ffprobe, {"-v", "error", "-show_entries", "stream=codec_name:format=format_name", "-of",
+                                  "default=nw=1", path});
+            ASSERT_TRUE(probe.waitForFinished(20000));
+            const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+            EXPECT_EQ(probe.exitCode(), 0);
+            EXPECT_TRUE(out.contains(QLatin1String("codec_name=opus"))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QLatin1String("webm"))) << out.toStdString();
+        }
+    }
+}
+
+TEST(CompressedRecording, ADetachedRecorderDeliversNothing)
+{
+    orvik::test::FakeAudioStream stream;
+    CompressedRecorder recorder(stream);
+    int calls = 0;
+    recorder.setStopHandler([&](const QByteArray &, const QString &, const QString &) { ++calls; });
+    ASSERT_TRUE(recorder.start());
+    stream.feed(orvik::test::tone(4800, -20));
+    recorder.detachStopHandler();
+    recorder.stop();
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+
+TEST(RecordingFiles, DecodeToTheStreamRateWhateverTheirOwnRate)
+{
+    // Resampling must end once the resampler has nothing more to give,
+    // including for rates that leave it holding a fraction of a sample.
+    for (int rate : {16000, 22050, 44100, 48000}) {
+        const auto samples = floatTo16Bit(orvik::test::tone(static_cast<std::size_t>(rate), -12, rate));
+        const auto wav = encodeWav(samples, rate);
+        ASSERT_TRUE(wav);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("speech.wav"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*wav);
+        f.close();
+        const auto decoded = decodeAudioFile(path, 48000);
+        ASSERT_TRUE(decoded) << decoded.error().toStdString();
+        EXPECT_NEAR(static_cast<double>(decoded->size()), 48000, 48) << "rate " << rate;
+    }
+}

@@ -1,0 +1,154 @@
+#include "ui/core/dictation/delivery.h"
+#include "ui/core/base/storage_keys.h"
+#include "tests/support/fake_bridge.h"
+#include "tests/support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+
+using namespace orvik::ui;
+using orvik::test::FakeBridge;
+
+namespace {
+
+// Records what delivery asks of the main window.
+class RecordingTarget : public DeliveryTarget {
+public:
+    bool clipboardWorks = true;
+    QStringList events;  // in order
+    QString clipboard;
+    std::optional<DictationError> error;
+    std::function<void()> retry;
+
+    QString postProcess(const QString &text) override { return text + QStringLiteral("."); }
+    void commitDictation(const QString &text) override { events << "commit:" + text; }
+    void keepResultDetails(const DictationResult &result) override { events << "details:" + result.warnings.join(','); }
+    bool writeClipboard(const QString &text) override
+    {
+        events << "clipboard:" + text;
+        if (clipboardWorks)
+            clipboard = text;
+        return clipboardWorks;
+    }
+    void setStatus(const QString &text) override { events << "status:" + text; }
+    void showError(const DictationError &e, std::function<void()> r) override
+    {
+        events << "error";
+        error = e;
+        retry = std::move(r);
+    }
+};
+
+DictationResult result(bool copied = false)
+{
+    DictationResult r;
+    r.text = "hello world";
+    r.copied = copied;
+    r.warnings = {"w1"};
+    return r;
+}
+
+QString run(FakeBridge *bridge, const QString &behavior, RecordingTarget &target, DictationResult r,
+            Storage *storage = nullptr)
+{
+    const DeliveryContext context{.bridge = bridge, .pasteBehavior = behavior, .localStorage = storage,
+                                  .platform = HostPlatform::Linux};
+    return QCoro::waitFor(deliver(std::move(r), context, target));
+}
+
+TEST(Deliver, PastesDirectly)
+{
+    FakeBridge bridge;
+    RecordingTarget target;
+    MemoryStorage storage;
+    EXPECT_EQ(run(&bridge, "direct", target, result(), &storage), QStringLiteral("hello world."));
+    EXPECT_EQ(bridge.commandNames(), QStringList{"paste_into_active_window"});
+    EXPECT_EQ(bridge.argsOf("paste_into_active_window").first().value("text").toString(), QStringLiteral("hello world."));
+    EXPECT_EQ(target.events, (QStringList{"commit:hello world.", "details:w1",
+                                          "status:Transcribed and typed into the active app."}));
+    EXPECT_EQ(storage.getItem(keys::kCompletedTestRecording), QStringLiteral("1"));
+}
+
+TEST(Deliver, FailedPasteFallsBackToClipboardAndPreview)
+{
+    FakeBridge bridge;
+    bridge.fail("paste_into_active_window", "could not send keystroke");
+    RecordingTarget target;
+    run(&bridge, "direct", target, result());
+    EXPECT_EQ(bridge.commandNames(), (QStringList{"paste_into_active_window", "orvik_show_preview_window"}));
+    EXPECT_EQ(bridge.argsOf("orvik_show_preview_window").first().value("text").toString(), QStringLiteral("hello world."));
+    EXPECT_EQ(target.clipboard, QStringLiteral("hello world."));
+    EXPECT_EQ(target.events.last(),
+              QStringLiteral("status:Couldn't type into the active app — copied to clipboard and showing the preview "
+                             "instead."));
+}
+
+TEST(Deliver, ClipboardAndPreviewBehaviours)
+{
+    {
+        // The transcription step already copied: no second copy.
+        FakeBridge bridge;
+        RecordingTarget target;
+        run(&bridge, "clipboard", target, result(true));
+        EXPECT_TRUE(bridge.calls().isEmpty());
+        EXPECT_TRUE(target.clipboard.isEmpty());
+        EXPECT_EQ(target.events.last(), QStringLiteral("status:Transcribed and copied to clipboard."));
+    }
+    {
+        FakeBridge bridge;
+        RecordingTarget target;
+        run(&bridge, "clipboard", target, result(false));
+        EXPECT_EQ(target.clipboard, QStringLiteral("hello world."));
+        EXPECT_EQ(target.events.last(), QStringLiteral("status:Transcribed. Copying to clipboard..."));
+    }
+    {
+        FakeBridge bridge;
+        bridge.fail("orvik_show_preview_window", "no window");  // not reported
+        RecordingTarget target;
+        run(&bridge, "preview", target, result());
+        EXPECT_EQ(bridge.commandNames(), QStringList{"orvik_show_preview_window"});
+        EXPECT_FALSE(target.error);
+        EXPECT_EQ(target.events.last(),
+                  QStringLiteral("status:Transcribed. Review the preview, then paste or copy when ready."));
+    }
+    {
+        // Without a native layer: no paste, the text is copied and stays in the card.
+        RecordingTarget target;
+        run(nullptr, "direct", target, result());
+        EXPECT_EQ(target.clipboard, QStringLiteral("hello world."));
+        EXPECT_TRUE(target.events.last().startsWith("status:Transcribed. Direct paste is not available"));
+    }
+}
+
+TEST(Deliver, ClipboardFailureShowsTheCardWhoseActionCopiesAgain)
+{
+    FakeBridge bridge;
+    RecordingTarget target;
+    target.clipboardWorks = false;
+    MemoryStorage storage;
+    run(&bridge, "clipboard", target, result(), &storage);
+    ASSERT_TRUE(target.error);
+    EXPECT_EQ(*target.error,
+              (DictationError{ErrorVariant::Clipboard,
+                              "Orvik couldn't access the clipboard. Check your system's clipboard permissions and try "
+                              "again.",
+                              false}));
+    EXPECT_FALSE(target.events.last().startsWith("status:"));
+    EXPECT_EQ(storage.getItem(keys::kCompletedTestRecording), QStringLiteral("1"));
+
+    target.clipboardWorks = true;
+    target.retry();
+    EXPECT_EQ(target.clipboard, QStringLiteral("hello world."));
+}
+
+TEST(Deliver, PrivacyNote)
+{
+    const QJsonObject receipt{{"audioRetentionPolicy", "none"}, {"audioInMemoryMs", 1234.0}};
+    EXPECT_EQ(privacyNote(receipt), QStringLiteral("Audio discarded after 1234 ms"));
+    EXPECT_EQ(privacyNote(QJsonObject{{"audioRetentionPolicy", "30d"}, {"audioInMemoryMs", 5.0}}), std::nullopt);
+    EXPECT_EQ(privacyNote(QJsonObject{{"audioRetentionPolicy", "none"}}), std::nullopt);
+    EXPECT_EQ(privacyNote(std::nullopt), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The main window with a scripted native layer: start-up, the hotkey, a
+// dictation from hotkey to paste, the kept transcript, and the keyboard.
+
+#include "tests/support/bridge_helpers.h"
+#include "tests/support/fake_bridge.h"
+#include "backend_fixture.h"
+#include "tests/ui/support/fake_audio_stream.h"
+#include "ui/core/audio/pcm_conversion.h"
+#include "ui/core/card/dictation_card.h"
+#include "ui/core/window/main_window.h"
+#include "ui/core/base/storage_keys.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace orvik::ui;
+using namespace std::chrono_literals;
+using orvik::test::FakeBridge;
+
+namespace {
+
+struct MainWindowFixture : ::testing::Test {
+    FakeBridge bridge;
+    MemoryStorage local, session;
+    QTemporaryDir dir;
+    orvik::backend::testing::LocalBackend backend;
+
+    MainWindowFixture()
+    {
+        // A second of speech-like tone stands in for the microphone.
+        const auto samples = floatTo16Bit(orvik::test::tone(16000, -12, 16000));
+        QFile wav(dir.filePath("speech.wav"));
+        wav.open(QIODevice::WriteOnly);
+        wav.write(*encodeWav(samples, 16000));
+        wav.close();
+        qputenv("ORVIK_MICROPHONE_FILE", wav.fileName().toLocal8Bit());
+        // Signed in on an earlier day: the keychain holds a valid session.
+        qputenv("ORVIK_BACKEND_URL", QByteArray::fromStdString(backend.url()));
+        bridge.answer("orvik_secure_session_load", QString::fromStdString(backend.sign_in("ana@example.com")));
+        bridge.answer("transcribe_microphone_audio", QJsonObject{{"text", "hello comma world"}, {"warnings", QJsonArray{}}});
+    }
+    ~MainWindowFixture() override
+    {
+        qunsetenv("ORVIK_MICROPHONE_FILE");
+        qunsetenv("ORVIK_BACKEND_URL");
+    }
+};
+
+TEST_F(MainWindowFixture, AHotkeyThatCannotBeRegisteredIsRetriedWhenTheWindowIsActivated)
+{
+    bridge.fail("register_global_hotkey", "hotkey already taken");
+    MainController controller(&bridge, local, session);
+    controller.startUp();
+    orvik::test::spin_until([&] { return controller.cardState().hotkeyRegistrationFailed; }, 2s);
+    ASSERT_TRUE(controller.cardState().hotkeyRegistrationFailed);
+    EXPECT_EQ(controller.integrationReport().value("globalHotkey").toObject(),
+              (QJsonObject{{"available", false}, {"status", "not_configured"},
+                           {"reason", "Registration failed: hotkey already taken"}}));
+
+    // Registrations overlapping (a focus retry, then a synced hotkey):
+    // only the latest answer counts, and the hotkey has one listener.
+    bridge.answer("register_global_hotkey", QJsonValue());
+    controller.windowActivated();
+    controller.registerDictationHotkey();
+    orvik::test::spin_until([&] { return controller.hotkeyRegistered(); }, 2s);
+    orvik::test::spin_until([] { return false; }, 100ms);
+    EXPECT_EQ(bridge.listenerCount("orvik:hotkey"), 1);
+    EXPECT_TRUE(controller.hotkeyRegistered());
+    EXPECT_FALSE(controller.cardState().hotkeyRegistrationFailed);
+    EXPECT_EQ(bridge.argsOf("register_global_hotkey").last().value("accelerator").toString(),
+              controller.settings().hotkey);
+}
+
+TEST_F(MainWindowFixture, AHotkeyDictationIsPostProcessedPastedAndKeptForAReload)
+{
+    std::optional<QString> pasted;
+    bridge.on("paste_into_active_window", [&](const QJsonObject &args) -> orvik::bridge::Result {
+        pasted = args.value("text").toString();
+        return QJsonValue();
+    });
+    {
+        MainController controller(&bridge, local, session);
+        bool started = false;
+        QObject::connect(&controller, &MainController::startupCompleted, [&] { started = true; });
+        controller.startUp();
+        orvik::test::spin_until([&] { return started && controller.hotkeyRegistered(); }, 5s);
+        ASSERT_TRUE(controller.cardState().signedIn) << "the saved session is restored";
+        orvik::test::spin_until([&] { return controller.readinessKnown(); }, 5s);
+        bridge.send("orvik:hotkey", "pressed");
+        orvik::test::spin_until([&] { return controller.recordingActive() || controller.cardState().error; }, 2s);
+        ASSERT_FALSE(controller.cardState().error) << controller.cardState().error->reason.toStdString();
+        ASSERT_TRUE(controller.recordingActive());
+        EXPECT_TRUE(controller.headerStatus().startsWith("Dictating 0:0"));
+
+        orvik::test::spin_until([] { return false; }, 1200ms);
+        bridge.send("orvik:hotkey", "pressed");  // toggle: the second press stops
+        orvik::test::spin_until([&] { return pasted.has_value(); }, 5s);
+        ASSERT_EQ(pasted, QString("hello, world"));
+        EXPECT_EQ(controller.cardState().transcript, "hello, world");
+        orvik::test::spin_until([&] { return !controller.recordingActive(); }, 2s);
+
+        QStringList phases;
+        for (const QJsonObject &args : bridge.argsOf("orvik_set_recording_indicator_phase"))
+            phases << args.value("phase").toString();
+        EXPECT_EQ(phases, (QStringList{"recording", "processing", "done"}));
+        QList<bool> tray;
+        for (const QJsonObject &args : bridge.argsOf("orvik_set_tray_recording"))
+            tray << args.value("recording").toBool();
+        EXPECT_EQ(tray.first(), true);
+        EXPECT_EQ(tray.last(), false);
+    }
+    // The window's view is rebuilt: the last dictation is still there.
+    MainController rebuilt(&bridge, local, session);
+    EXPECT_EQ(rebuilt.cardState().transcript, "hello, world");
+    EXPECT_FALSE(rebuilt.cardState().transcriptTime.isEmpty());
+}
+
+TEST_F(MainWindowFixture, StartUpWaitsForTheWindowsFirstFrameAndARebuiltViewStartsAtOnce)
+{
+    const auto registrations = [&] { return bridge.argsOf(QStringLiteral("register_global_hotkey")).size(); };
+    MainWindowRoot root(&bridge, local, session);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registrations(), 0) << "nothing starts before the window is on screen";
+
+    root.resize(380, 560);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    QCoreApplication::processEvents();  // no waiting: the expose itself starts it
+    EXPECT_EQ(registrations(), 1);
+
+    root.rebuild();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registrations(), 2) << "the window is on screen already; no expose comes";
+}
+
+TEST_F(MainWindowFixture, EscapeArmsAFieldFirstAndControlShortcutsOpenOverlays)
+{
+    MainWindowView view(&bridge, local, session);
+    view.resize(560, 680);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    // Keys arrive where the focus is, as when the user types.
+    const auto press = [&view](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &view, key, modifiers);
+    };
+    press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(view.view(), MainWindowView::View::History);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(view.view(), MainWindowView::View::Record);
+
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(view.view(), MainWindowView::View::Settings);
+    auto *field = new QLineEdit(&view);
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(view.view(), MainWindowView::View::Settings) << "the first Escape only arms the field";
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(view.view(), MainWindowView::View::Record);
+
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(view.view(), MainWindowView::View::Record) << "Control+K inside a field is the field's";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowFixture, AViewRebuiltDuringThePasteLeavesTheDeliveryHarmless)
+{
+    auto controller = std::make_unique<MainController>(&bridge, local, session);
+    bool pasteAsked = false;
+    bridge.on("paste_into_active_window", [&](const QJsonObject &) -> orvik::bridge::Result {
+        pasteAsked = true;
+        controller.reset();  // "Restart Orvik" while the paste is under way
+        return QJsonValue();
+    });
+    bool started = false;
+    QObject::connect(controller.get(), &MainController::startupCompleted, [&] { started = true; });
+    controller->startUp();
+    orvik::test::spin_until([&] { return started && controller->hotkeyRegistered() && controller->readinessKnown(); },
+                            5s);
+    bridge.send("orvik:hotkey", "pressed");
+    orvik::test::spin_until([] { return false; }, 1200ms);
+    bridge.send("orvik:hotkey", "pressed");
+    orvik::test::spin_until([&] { return pasteAsked; }, 5s);
+    ASSERT_TRUE(pasteAsked);
+    orvik::test::spin_until([] { return false; }, 200ms);  // the paste answers; nothing is left to touch
+    EXPECT_EQ(controller, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "ui/core/account/session_token_store.h"
+
+#include "ui/core/service/bridge_call.h"
+
+namespace orvik::ui {
+
+using namespace Qt::StringLiterals;
+
+SessionTokenStore::SessionTokenStore(bridge::Bridge *bridge, Report report)
+    : state_(std::make_shared<State>(State{bridge, std::move(report), QString()}))
+{
+}
+
+QCoro::Task<QString> SessionTokenStore::load()
+{
+    const std::shared_ptr<State> state = state_;
+    // Returned through a copy: g++ 12 moves from a member named in co_return,
+    // which would empty the memory copy.
+    QString token;
+    if (!state->bridge) {
+        token = state->memory;
+        co_return token;
+    }
+    const QString command = u"orvik_secure_session_load"_s;
+    const bridge::Result result = co_await invokeCommand(*state->bridge, command);
+    if (!result) {
+        if (state->report)
+            state->report(KeychainOperation::Load, false);
+        token = state->memory;
+        co_return token;
+    }
+    if (state->report)
+        state->report(KeychainOperation::Load, true);
+    state->memory = result->isString() ? result->toString().trimmed() : QString();
+    token = state->memory;
+    co_return token;
+}
+
+QCoro::Task<bool> SessionTokenStore::save(QString token)
+{
+    const std::shared_ptr<State> state = state_;
+    state->memory = token.trimmed();
+    if (!state->bridge)
+        co_return true;
+    // Saving nothing removes the stored session.
+    const bool empty = state->memory.isEmpty();
+    const QString command = empty ? u"orvik_secure_session_clear"_s : u"orvik_secure_session_save"_s;
+    QJsonObject args;
+    if (!empty)
+        args.insert(u"token"_s, state->memory);
+    const bridge::Result result = co_await invokeCommand(*state->bridge, command, args);
+    if (state->report)
+        state->report(KeychainOperation::Save, result.has_value());
+    co_return result.has_value();
+}
+
+QCoro::Task<> SessionTokenStore::clear()
+{
+    const std::shared_ptr<State> state = state_;
+    state->memory.clear();
+    if (!state->bridge)
+        co_return;
+    const QString command = u"orvik_secure_session_clear"_s;
+    co_await invokeCommand(*state->bridge, command);
+}
+
+}  // namespace orvik::ui

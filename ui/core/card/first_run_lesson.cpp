@@ -1,0 +1,130 @@
+#include "ui/core/card/first_run_lesson.h"
+
+#include "ui/core/card/card_texts.h"
+#include "ui/core/widgets/flow_layout.h"
+#include "ui/core/card/hint_row.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvik::ui {
+namespace {
+
+const char kCodeProperty[] = "languageCode";
+
+QString plain(const i18n::Translator &texts, const char *key)
+{
+    return texts.t(QString::fromLatin1(key)).toHtmlEscaped();
+}
+
+QString emphasised(const i18n::Translator &texts, const char *key)
+{
+    return QStringLiteral("<b>") + plain(texts, key) + QStringLiteral("</b>");
+}
+
+}  // namespace
+
+FirstRunLesson::FirstRunLesson(QWidget *parent) : QWidget(parent)
+{
+    auto *lessons = new QGridLayout;
+    lessons->setHorizontalSpacing(10);
+    lessons->setVerticalSpacing(8);
+    for (int i = 0; i < 3; ++i) {
+        auto *number = new QLabel(QString::number(i + 1), this);
+        number->setObjectName(QStringLiteral("lessonNumber"));
+        auto *lesson = new QLabel(this);
+        lesson->setTextFormat(Qt::RichText);
+        lesson->setWordWrap(true);
+        lessons->addWidget(number, i, 0, Qt::AlignTop);
+        lessons->addWidget(lesson, i, 1);
+        lessons_.append(lesson);
+    }
+    lessons->setColumnStretch(1, 1);
+
+    question_ = new QLabel(this);
+    question_->setObjectName(QStringLiteral("sectionTitle"));
+    question_->setWordWrap(true);
+    help_ = new QLabel(this);
+    help_->setObjectName(QStringLiteral("subdued"));
+    help_->setWordWrap(true);
+
+    // Three columns where they fit, fewer in a narrow window.
+    auto *languageRows = new FlowLayout(nullptr, 6, 6);
+    languageRows->setUniformCells(3);
+    const QStringList codes = pickerLanguageCodes();
+    // Exclusive, so pressing the marked language keeps it marked.
+    group_ = new QButtonGroup(this);
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        auto *button = new QPushButton(this);
+        button->setProperty(kCodeProperty, codes[i]);
+        button->setProperty("choice", true);
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, code = codes[i]] { emit languageChosen(code); });
+        group_->addButton(button);
+        languageRows->addWidget(button);
+        languages_.append(button);
+    }
+
+    privacy_ = new QLabel(this);
+    privacy_->setObjectName(QStringLiteral("subdued"));
+    privacy_->setWordWrap(true);
+    gotIt_ = new QPushButton(this);
+    gotIt_->setObjectName(QStringLiteral("gotIt"));
+    gotIt_->setCursor(Qt::PointingHandCursor);
+    auto *closing = new FlowLayout(nullptr, 12, 8);
+    closing->addWidget(privacy_, 1);
+    closing->addWidget(gotIt_, 0, Qt::AlignTrailing);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addLayout(lessons);
+    layout->addSpacing(6);
+    layout->addWidget(question_);
+    layout->addWidget(help_);
+    layout->addLayout(languageRows);
+    layout->addSpacing(4);
+    layout->addLayout(closing);
+
+    connect(gotIt_, &QPushButton::clicked, this, &FirstRunLesson::dismissed);
+}
+
+QPushButton *FirstRunLesson::languageButton(const QString &code) const
+{
+    for (QPushButton *button : languages_) {
+        if (button->property(kCodeProperty).toString() == code)
+            return button;
+    }
+    return nullptr;
+}
+
+void FirstRunLesson::setContent(const QString &hotkeyText, const QString &inputLanguage, const i18n::Translator &texts)
+{
+    const QChar space(QLatin1Char(' '));
+    lessons_[0]->setText(plain(texts, "slip.hint.press") + space + keyCapHtml(hotkeyText) + space +
+                         plain(texts, "slip.onboarding.in") + space + emphasised(texts, "slip.onboarding.any_app") +
+                         space + plain(texts, "slip.onboarding.app_examples"));
+    lessons_[1]->setText(plain(texts, "slip.onboarding.speak_normally") + space +
+                         emphasised(texts, "slip.onboarding.mix_languages") + space +
+                         plain(texts, "slip.onboarding.in_one_sentence"));
+    lessons_[2]->setText(plain(texts, "slip.onboarding.text_lands") + space +
+                         emphasised(texts, "slip.onboarding.where_typing") +
+                         plain(texts, "slip.onboarding.copy_appears"));
+    question_->setText(texts.t(QStringLiteral("slip.onboarding.language_question")));
+    help_->setText(texts.t(QStringLiteral("slip.onboarding.language_help")));
+    group_->setExclusive(false);
+    for (QPushButton *button : languages_) {
+        const QString code = button->property(kCodeProperty).toString();
+        button->setText(languageOwnName(code, texts));
+        button->setChecked(code == inputLanguage);
+    }
+    group_->setExclusive(true);
+    privacy_->setText(texts.t(QStringLiteral("slip.privacy.audio_never_stored")));
+    gotIt_->setText(texts.t(QStringLiteral("slip.action.got_it")));
+}
+
+}  // namespace orvik::ui

@@ -1,0 +1,39 @@
+#include "ui/core/dictation/delivery_plan.h"
+
+namespace orvik::ui {
+
+DeliveryPlan planDelivery(const QString &pasteBehavior, bool directPasteAvailable, bool alreadyCopied)
+{
+    if (pasteBehavior == QLatin1String("preview")) {
+        return {.action = DeliveryAction::ShowPreview,
+                .showPreview = true,
+                .status = QStringLiteral("Transcribed. Review the preview, then paste or copy when ready.")};
+    }
+    if (pasteBehavior == QLatin1String("clipboard")) {
+        return {.action = DeliveryAction::Copy,
+                .copyToClipboard = !alreadyCopied,
+                .status = alreadyCopied ? QStringLiteral("Transcribed and copied to clipboard.")
+                                        : QStringLiteral("Transcribed. Copying to clipboard...")};
+    }
+    if (directPasteAvailable) {
+        return {.action = DeliveryAction::Paste,
+                .directPaste = true,
+                .status = QStringLiteral("Transcribed and typed into the active app.")};
+    }
+    return {.action = DeliveryAction::PasteUnavailable,
+            .showPreview = true,
+            .copyToClipboard = !alreadyCopied,
+            .status = QStringLiteral(
+                "Transcribed. Direct paste is not available in this build; copied to clipboard and showing preview.")};
+}
+
+DeliveryPlan pasteFailedFallback(bool alreadyCopied)
+{
+    return {.action = DeliveryAction::ShowPreview,
+            .showPreview = true,
+            .copyToClipboard = !alreadyCopied,
+            .status = QStringLiteral(
+                "Couldn't type into the active app — copied to clipboard and showing the preview instead.")};
+}
+
+}  // namespace orvik::ui

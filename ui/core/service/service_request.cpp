@@ -1,0 +1,44 @@
+#include "ui/core/service/service_request.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace orvik::ui {
+namespace {
+
+// A call that hangs must not keep its flow busy for ever.
+constexpr int kServiceTimeoutMs = 30'000;
+
+}  // namespace
+
+QCoro::Task<std::expected<ServiceReply, QString>> sendServiceRequest(QNetworkAccessManager &network,
+                                                                     ServiceRequest request, QString operation)
+{
+    QNetworkRequest http(request.url);
+    http.setTransferTimeout(kServiceTimeoutMs);
+    const QString token = request.token.trimmed();
+    if (!token.isEmpty())
+        http.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QByteArray payload;
+    if (request.body) {
+        http.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        payload = QJsonDocument(*request.body).toJson(QJsonDocument::Compact);
+    }
+    QNetworkReply *reply = network.sendCustomRequest(http, request.method, payload);
+    co_await reply;
+    reply->deleteLater();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        co_return std::unexpected(operation + QStringLiteral(" failed: ") + reply->errorString());
+    co_return ServiceReply{status.toInt(), reply->readAll()};
+}
+
+QString serviceStatusError(const QString &operation, int status)
+{
+    return QStringLiteral("%1 failed (%2)").arg(operation).arg(status);
+}
+
+}  // namespace orvik::ui

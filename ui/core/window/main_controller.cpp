@@ -1,0 +1,692 @@
+#include "ui/core/window/main_controller.h"
+
+#include "ui/core/account/account_usage.h"
+#include "ui/core/service/bridge_call.h"
+#include "ui/core/base/clipboard_writer.h"
+#include "ui/core/dictation/dictation_services.h"
+#include "ui/core/service/error_text.h"
+#include "ui/core/postprocess/post_processing.h"
+#include "ui/core/service/readiness.h"
+#include "ui/core/dictation/status_classification.h"
+#include "ui/core/base/storage_keys.h"
+#include "ui/features/dictionary/custom_dictionary.h"
+#include "ui/features/rewrite/rewrite_client.h"
+#include "ui/i18n/locale.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QNetworkInformation>
+#include <QJsonValue>
+
+namespace orvik::ui {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString nowIso()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// A delivery can outlive the view that started it (the window's view is
+// rebuilt while a paste is under way); its later steps then touch nothing
+// that is gone, and the clipboard still gets the text when it should.
+class GuardedTarget final : public DeliveryTarget {
+public:
+    GuardedTarget(DeliveryTarget &target, std::shared_ptr<bool> alive) : target_(target), alive_(std::move(alive)) {}
+
+    QString postProcess(const QString &text) override { return *alive_ ? target_.postProcess(text) : text; }
+    void commitDictation(const QString &text) override
+    {
+        if (*alive_)
+            target_.commitDictation(text);
+    }
+    void keepResultDetails(const DictationResult &result) override
+    {
+        if (*alive_)
+            target_.keepResultDetails(result);
+    }
+    bool writeClipboard(const QString &text) override
+    {
+        return *alive_ ? target_.writeClipboard(text) : writeClipboardText(text);
+    }
+    void setStatus(const QString &text) override
+    {
+        if (*alive_)
+            target_.setStatus(text);
+    }
+    void showError(const DictationError &error, std::function<void()> retry) override
+    {
+        if (*alive_)
+            target_.showError(error, std::move(retry));
+    }
+
+private:
+    DeliveryTarget &target_;
+    std::shared_ptr<bool> alive_;
+};
+
+}  // namespace
+
+MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent)
+    : QObject(parent),
+      bridge_(bridge),
+      local_(local),
+      session_(session),
+      settings_(loadSettings(local)),
+      texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())),
+      readiness_(network_, texts_),
+      account_(network_, bridge_, settings_.backendUrl),
+      sync_(network_, local_, settings_.backendUrl)
+{
+    // The old first-run mark becomes the new flag.
+    if (local_.getItem(keys::kFirstRunSeenLegacy) == u"1"_s) {
+        local_.setItem(keys::kFirstRunDismissed, u"1"_s);
+        local_.removeItem(keys::kFirstRunSeenLegacy);
+    }
+    card_.firstRunDismissed = local_.getItem(keys::kFirstRunDismissed) == u"1"_s;
+    card_.transcript = session_.getItem(keys::kLastTranscript).value_or(QString());
+    card_.transcriptTime = session_.getItem(keys::kLastTranscriptTime).value_or(QString());
+    dictionaryTerms_ = loadTerms(local_);
+    snippets_ = loadSnippets(local_);
+
+    engine_ = std::make_unique<DictationEngine>(
+        static_cast<DictationHost &>(*this),
+        dictationServices(bridge_, network_, texts_, [](const QString &text) { return writeClipboardText(text); },
+                          AudioInput::fromEnvironment()));
+
+    noticeTimer_.setSingleShot(true);
+    connect(&noticeTimer_, &QTimer::timeout, this, [this] {
+        notice_.clear();
+        refreshCard();
+    });
+    readinessTimer_.setInterval(kReadinessIntervalMs);
+    connect(&readinessTimer_, &QTimer::timeout, this, &MainController::checkReadiness);
+    connect(&readiness_, &ReadinessChecker::stateChanged, this, [this] { refreshCard(); });
+    connect(&account_, &AccountSession::changed, this, &MainController::refreshCard);
+    connect(&account_, &AccountSession::usageChanged, this, &MainController::refreshCard);
+    connect(&account_, &AccountSession::logged, this, &MainController::appendDiagnostic);
+    connect(&account_, &AccountSession::restoreFinished, this, &MainController::finishStartup);
+    connect(&account_, &AccountSession::sessionEstablished, this,
+            [this](const QString &token) { sync_.startLoad(token, syncedSettingsOf(settings_)); });
+    connect(&account_, &AccountSession::sessionEnded, &sync_, &SettingsSync::stop);
+    connect(&account_, &AccountSession::backendUrlChanged, this, [this](const QString &url) {
+        readiness_.setBaseUrl(url);
+        sync_.setBackendUrl(url);
+    });
+    connect(&sync_, &SettingsSync::remoteSettingsReceived, this, &MainController::applySyncedSettings);
+    connect(&sync_, &SettingsSync::noticeChanged, this, &MainController::refreshCard);
+    elapsedTimer_.setInterval(1000);
+    connect(&elapsedTimer_, &QTimer::timeout, this, [this] { emit changed(); });
+    refreshCard();
+}
+
+MainController::~MainController()
+{
+    *alive_ = false;
+    sync_.flushPending();
+    sync_.stop();
+    engine_->stopAllCapture();
+    if (bridge_) {
+        for (const bridge::ListenerId id : std::as_const(listeners_))
+            bridge_->unlisten(id);
+        unregisterDictationHotkey();
+    }
+}
+
+void MainController::startUp()
+{
+    // The platform's view of the network decides the offline card.
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QNetworkInformation *network = QNetworkInformation::instance();
+        const auto follow = [this](QNetworkInformation::Reachability reachability) {
+            setOnline(reachability != QNetworkInformation::Reachability::Disconnected);
+        };
+        follow(network->reachability());
+        connect(network, &QNetworkInformation::reachabilityChanged, this, follow);
+    }
+    readiness_.setBaseUrl(settings_.backendUrl);
+    readinessTimer_.start();
+    saveLiveSettings();
+    refreshIntegrationReport();
+    if (bridge_) {
+        // Warm up the microphone so that the first dictation starts quickly.
+        if (auto warm = audioInputOpener(AudioInput::fromEnvironment())(); warm)
+            (*warm)->stopTracks();
+        registerDictationHotkey();
+        listeners_.append(bridge_->listen(u"orvik:tray-action"_s, [this](const QJsonValue &payload) {
+            handleTrayAction(payload.toString());
+        }));
+    }
+    appendDiagnostic(u"main window started"_s);
+    account_.restore();
+}
+
+void MainController::finishStartup()
+{
+    if (std::exchange(startupFinished_, true))
+        return;
+    emit startupCompleted();
+    emit changed();
+}
+
+QString MainController::headerStatus() const
+{
+    if (recordingActive_ && !stopped_) {
+        const qint64 seconds = recordingClock_.isValid() ? recordingClock_.elapsed() / 1000 : 0;
+        return texts_.t(u"header.dictating"_s, u"Dictating {value}"_s)
+            .replace(u"{value}"_s, u"%1:%2"_s.arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+    }
+    if (recordingActive_ || retrying_)
+        return texts_.t(u"header.writing"_s, u"Writing…"_s);
+    return {};
+}
+
+// ---- requests ---------------------------------------------------------
+
+void MainController::toggleDictation()
+{
+    if (recordingActive_)
+        stopDictation();
+    else
+        startDictation();
+}
+
+void MainController::handleHotkey(const QString &payload)
+{
+    switch (hotkeyAction(settings_.hotkeyBehavior, payload, recordingActive_, engine_->isStartInFlight())) {
+    case HotkeyAction::Start: startDictation(); break;
+    case HotkeyAction::Stop: stopDictation(); break;
+    case HotkeyAction::ArmPendingHoldStop: engine_->armPendingHoldStop(); break;
+    case HotkeyAction::None: break;
+    }
+}
+
+void MainController::handleTrayAction(const QString &payload)
+{
+    if (payload == "start-recording"_L1) {
+        if (!recordingActive_)
+            startDictation();
+    } else if (payload == "view-history"_L1) {
+        emit historyRequested();
+    }
+}
+
+void MainController::startDictation()
+{
+    engine_->start(startContext());
+}
+
+void MainController::stopDictation()
+{
+    engine_->stop(stopContext());
+}
+
+void MainController::requestStop()
+{
+    stopDictation();
+}
+
+DictationStartContext MainController::startContext()
+{
+    DesktopSettings live = settings_;
+    live.authToken = account_.sessionToken();
+    DictationStartContext context =
+        dictationStartContext(live, dictionaryTerms_, [this](const DictationResult &r) { deliverResult(r); });
+    context.readinessGate = [this]() {
+        return blockingText({.signedIn = account_.user().has_value(),
+                             .backendUrl = settings_.backendUrl,
+                             .readiness = readiness_.state(),
+                             .sessionToken = account_.sessionToken(),
+                             .verifiedToken = account_.verifiedToken()});
+    };
+    return context;
+}
+
+DictationStopContext MainController::stopContext()
+{
+    auto rewrites = std::make_shared<const RewriteClient>(network_, settings_.backendUrl, texts_);
+    return dictationStopContext(settings_, translateThrough(std::move(rewrites), account_.sessionToken()),
+                                [this](const DictationResult &r) { deliverResult(r); });
+}
+
+void MainController::deliverResult(const DictationResult &result)
+{
+    [](MainController *self, std::shared_ptr<bool> alive, DictationResult result) -> QCoro::Task<> {
+        const DeliveryContext context{.bridge = self->bridge_,
+                                      .pasteBehavior = self->settings_.pasteBehavior,
+                                      .localStorage = &self->local_,
+                                      .platform = currentHostPlatform()};
+        GuardedTarget target(*self, alive);
+        co_await deliver(std::move(result), context, target);
+        if (*alive)
+            self->refreshCard();
+    }(this, alive_, result);
+}
+
+void MainController::runErrorAction(ErrorAction action)
+{
+    switch (action) {
+    case ErrorAction::CheckReadinessAgain:
+        card_.error.reset();
+        checkReadiness();
+        break;
+    case ErrorAction::DictateAgain:
+        card_.error.reset();
+        startDictation();
+        break;
+    case ErrorAction::RetryTranscription:
+        if (!engine_->canRetryLastCapture()) {
+            card_.error = retryAudioLostError();
+            break;
+        }
+        card_.error.reset();
+        retrying_ = true;
+        engine_->retryLastCapture([this, alive = alive_](bool) {
+            if (!*alive)
+                return;
+            retrying_ = false;
+            refreshCard();
+        });
+        break;
+    case ErrorAction::RetryMicrophone:
+        if (auto probe = audioInputOpener(AudioInput::fromEnvironment())(); probe) {
+            (*probe)->stopTracks();
+            card_.error.reset();
+        } else {
+            onError(probe.error(), u"microphone"_s);
+        }
+        break;
+    case ErrorAction::RetryKeptAction:
+        if (auto retry = std::exchange(keptRetry_, {}))
+            retry();
+        break;
+    case ErrorAction::OpenSettings:
+        emit settingsRequested(QString());
+        break;
+    }
+    refreshCard();
+}
+
+void MainController::copyCurrent(CopyKind kind)
+{
+    const auto outcome = copyTranscript(
+        card_.transcript, kind, [this](const QString &text) { return writeClipboard(text); }, texts_);
+    if (!outcome)
+        return;
+    card_.error.reset();
+    if (outcome->notice)
+        showNotice(*outcome->notice);
+    if (outcome->error) {
+        card_.error = outcome->error;
+        keptRetry_ = [this, kind] { copyCurrent(kind); };
+    }
+    refreshCard();
+}
+
+void MainController::setInputLanguage(const QString &code)
+{
+    settings_.inputLanguage = code;
+    saveLiveSettings();
+}
+
+void MainController::setMode(const QString &mode)
+{
+    settings_.mode = mode;
+    saveLiveSettings();
+}
+
+void MainController::dismissFirstRun()
+{
+    card_.firstRunDismissed = true;
+    local_.setItem(keys::kFirstRunDismissed, u"1"_s);
+    refreshCard();
+}
+
+void MainController::checkReadiness()
+{
+    readiness_.check();
+}
+
+void MainController::setOnline(bool online)
+{
+    card_.offline = !online;
+    refreshCard();
+}
+
+void MainController::windowActivated()
+{
+    if (hotkeyFailed_)
+        registerDictationHotkey();
+}
+
+// ---- hotkey -------------------------------------------------------------
+
+QString MainController::aboutSummary() const
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QString() : u"Orvik "_s + version;
+}
+
+void MainController::refreshIntegrationReport()
+{
+    if (!bridge_)
+        return;
+    const QString hotkey = settings_.hotkey;
+    bridge_->invoke(u"get_desktop_integration_state"_s, {{u"configuredHotkey"_s, hotkey}},
+                    [this, alive = alive_, hotkey](bridge::Result result) {
+                        if (!*alive || hotkey != settings_.hotkey)
+                            return;
+                        // Without an answer the report only carries the hotkey.
+                        integration_ = result && result->isObject()
+                                           ? result->toObject()
+                                           : QJsonObject{{u"configuredHotkey"_s, hotkey}};
+                        if (!hotkeyEntry_.isEmpty())
+                            integration_.insert(u"globalHotkey"_s, hotkeyEntry_);
+                        emit changed();
+                    });
+}
+
+void MainController::setHotkeyEntry(bool available, const QString &status, const QString &reason)
+{
+    hotkeyEntry_ = QJsonObject{{u"available"_s, available}, {u"status"_s, status}, {u"reason"_s, reason}};
+    integration_.insert(u"globalHotkey"_s, hotkeyEntry_);
+}
+
+void MainController::registerDictationHotkey()
+{
+    if (!bridge_)
+        return;
+    unregisterDictationHotkey();
+    hotkeyRegistered_ = false;
+    hotkeyFailed_ = false;
+    const QString accelerator = settings_.hotkey.trimmed();
+    if (accelerator.isEmpty()) {
+        hotkeyFailed_ = true;
+        appendDiagnostic(u"hotkey registration failed: hotkey is empty"_s);
+        refreshCard();
+        return;
+    }
+    const std::uint64_t number = ++hotkeyRegistration_;
+    bridge_->invoke(u"register_global_hotkey"_s, {{u"accelerator"_s, accelerator}},
+                    [this, alive = alive_, number](bridge::Result result) {
+                        if (!*alive || number != hotkeyRegistration_)
+                            return;  // a newer registration has started
+                        if (!result) {
+                            hotkeyFailed_ = true;
+                            appendDiagnostic(u"hotkey registration failed: "_s + result.error());
+                            setHotkeyEntry(false, u"not_configured"_s, u"Registration failed: "_s + result.error());
+                        } else {
+                            hotkeyRegistered_ = true;
+                            setHotkeyEntry(true, u"available"_s, u"Global hotkey is registered with the OS."_s);
+                            hotkeyListener_ = bridge_->listen(u"orvik:hotkey"_s, [this](const QJsonValue &payload) {
+                                handleHotkey(payload.toString());
+                            });
+                        }
+                        refreshCard();
+                    });
+}
+
+void MainController::unregisterDictationHotkey()
+{
+    if (!bridge_)
+        return;
+    if (hotkeyListener_)
+        bridge_->unlisten(*std::exchange(hotkeyListener_, std::nullopt));
+    bridge_->invoke(u"unregister_global_hotkey"_s, {}, [](bridge::Result) {});
+}
+
+// ---- host reactions -------------------------------------------------------
+
+void MainController::runCommand(const QString &name, const QJsonObject &args)
+{
+    if (bridge_)
+        bridge_->invoke(name, args, [](bridge::Result) {});  // failures change nothing here
+}
+
+void MainController::appendDiagnostic(const QString &line)
+{
+    log_.append(line);
+}
+
+void MainController::setStatus(const QString &text)
+{
+    appendDiagnostic(u"status: "_s + text);
+    const StatusOutcome outcome = classifyStatus(text, texts_);
+    if (outcome.kind == StatusOutcome::Kind::Notice)
+        showNotice(outcome.notice);
+    else if (outcome.kind == StatusOutcome::Kind::ErrorCard)
+        card_.error = outcome.error;
+    refreshCard();
+}
+
+void MainController::onNoResult()
+{
+    setIndicatorPhase(u"hidden"_s);
+    refreshCard();
+}
+
+void MainController::onError(const QString &error, const QString &kind)
+{
+    setIndicatorPhase(u"hidden"_s);
+    appendDiagnostic(u"%1 error: %2"_s.arg(kind, error));
+    if (previous_)
+        setTranscript(previous_->text, previous_->time, previous_->historyId);
+    card_.liveSettled.clear();
+    card_.livePartial.clear();
+    const bool microphone = kind == "microphone"_L1;
+    QString reason = errorText({.name = {}, .message = error},
+                               microphone ? ErrorKind::Microphone : ErrorKind::Transcription);
+    if (!microphone)
+        reason = rewordForDictation(reason);
+    card_.error = DictationError{.variant = microphone ? ErrorVariant::Microphone : ErrorVariant::Transcription,
+                                 .reason = reason,
+                                 .canRetry = !microphone && engine_->canRetryLastCapture()};
+    refreshCard();
+}
+
+void MainController::onPartial(const QString &text)
+{
+    const QString before = card_.liveSettled + card_.livePartial;
+    if (!before.isEmpty() && text.startsWith(before)) {
+        card_.liveSettled = before;
+        QString rest = text.mid(before.size());
+        while (rest.startsWith(u' '))
+            rest.remove(0, 1);
+        card_.livePartial = rest;
+    } else {
+        card_.liveSettled.clear();
+        card_.livePartial = text;
+    }
+    setTranscript(text, card_.transcriptTime, QString());
+    refreshCard();
+}
+
+void MainController::onMicrophonePermission(const QString &state)
+{
+    appendDiagnostic(u"microphone permission: "_s + state);
+}
+
+void MainController::resetTranscriptForNewSession()
+{
+    previous_ = Previous{card_.transcript, card_.transcriptTime, card_.transcriptHistoryId};
+    card_.firstWarning.clear();
+    card_.error.reset();
+    notice_.clear();
+    card_.liveSettled.clear();
+    card_.livePartial.clear();
+    setTranscript(QString(), QString(), QString());
+    refreshCard();
+}
+
+void MainController::onRecordingStarted(qint64)
+{
+    card_.error.reset();
+    notice_.clear();
+    recordingClock_.start();
+    stopped_ = false;
+    elapsedTimer_.start();
+    setRecordingActive(true);
+}
+
+void MainController::markRecordingStopped()
+{
+    if (!stopped_) {
+        stopped_ = true;
+        elapsedTimer_.stop();
+    }
+    setIndicatorPhase(u"processing"_s);
+    runCommand(u"orvik_set_tray_recording"_s, {{u"recording"_s, false}});
+    refreshCard();
+}
+
+void MainController::onRecordingEnded()
+{
+    elapsedTimer_.stop();
+    setRecordingActive(false);
+}
+
+void MainController::recordChunkTiming(const std::optional<QJsonObject> &receipt, const QString &provider)
+{
+    if (receipt)
+        card_.privacyReceipt = receipt;
+    appendDiagnostic(u"chunk transcribed by "_s + provider);
+}
+
+void MainController::setRecordingActive(bool active)
+{
+    if (recordingActive_ == active)
+        return;
+    recordingActive_ = active;
+    account_.setRecording(active);
+    runCommand(u"orvik_set_tray_recording"_s, {{u"recording"_s, active}});
+    if (active)
+        setIndicatorPhase(u"recording"_s);
+    else if (lastPhase_ == "recording"_L1)
+        setIndicatorPhase(u"hidden"_s);
+    refreshCard();
+}
+
+void MainController::setIndicatorPhase(const QString &phase)
+{
+    lastPhase_ = phase;
+    runCommand(u"orvik_set_recording_indicator_phase"_s, {{u"phase"_s, phase}});
+}
+
+// ---- delivery -------------------------------------------------------------
+
+QString MainController::postProcess(const QString &text)
+{
+    const PostProcessed processed =
+        ui::postProcess(text, settings_.voiceCommandsEnabled, settings_.inputLanguage, snippets_);
+    if (processed.newInputLanguage) {
+        settings_.inputLanguage = *processed.newInputLanguage;
+        saveLiveSettings();
+    }
+    return processed.text;
+}
+
+void MainController::commitDictation(const QString &text)
+{
+    setTranscript(text, nowIso(), QString());
+    card_.liveSettled.clear();
+    card_.livePartial = text;
+    card_.error.reset();
+    setIndicatorPhase(u"done"_s);
+    refreshCard();
+}
+
+void MainController::keepResultDetails(const DictationResult &result)
+{
+    card_.firstWarning = result.warnings.value(0);
+    card_.privacyReceipt = result.privacyReceipt;
+    if (result.endToEndMs)
+        appendDiagnostic(u"delivered %1 ms after the stop"_s.arg(*result.endToEndMs));
+}
+
+bool MainController::writeClipboard(const QString &text)
+{
+    return writeClipboardText(text);
+}
+
+void MainController::showError(const DictationError &error, std::function<void()> retry)
+{
+    card_.error = error;
+    keptRetry_ = std::move(retry);
+    refreshCard();
+}
+
+// ---- state ----------------------------------------------------------------
+
+void MainController::showNotice(const QString &text)
+{
+    notice_ = text;
+    noticeTimer_.start(kNoticeMs);
+    refreshCard();
+}
+
+void MainController::setTranscript(const QString &text, const QString &time, const QString &historyId)
+{
+    card_.transcript = text;
+    card_.transcriptTime = time;
+    card_.transcriptHistoryId = historyId;
+    session_.setItem(keys::kLastTranscript, text);
+    if (time.isEmpty())
+        session_.removeItem(keys::kLastTranscriptTime);
+    else
+        session_.setItem(keys::kLastTranscriptTime, time);
+}
+
+void MainController::saveLiveSettings()
+{
+    const SyncedSettings before = syncedSettingsOf(loadSettings(local_));
+    settings_ = saveSettings(local_, settings_);
+    if (account_.signedIn() && syncedSettingsOf(settings_) != before)
+        sync_.settingsChanged(account_.sessionToken(), syncedSettingsOf(settings_));
+    refreshCard();
+}
+
+void MainController::applySyncedSettings(const SyncedSettings &synced)
+{
+    const QString hotkey = settings_.hotkey;
+    settings_.mode = synced.mode;
+    settings_.inputLanguage = synced.inputLanguage;
+    settings_.outputLanguage = synced.outputLanguage;
+    settings_.pasteBehavior = synced.pasteBehavior;
+    settings_.autoCopy = synced.autoCopy;
+    settings_.hotkey = synced.hotkey;
+    settings_ = saveSettings(local_, settings_);
+    if (settings_.hotkey != hotkey) {
+        registerDictationHotkey();
+        refreshIntegrationReport();
+    }
+    refreshCard();
+}
+
+void MainController::refreshCard()
+{
+    card_.signedIn = account_.signedIn();
+    card_.signIn = SignInState{.email = account_.email(),
+                               .deviceName = account_.deviceName(),
+                               .inviteCode = account_.inviteCode(),
+                               .busy = account_.busy(),
+                               .authMessage = account_.authMessage(),
+                               .pendingEmail = account_.pendingConfirmation()
+                                                   ? std::optional(account_.pendingConfirmation()->email)
+                                                   : std::nullopt,
+                               .keychainLoadFailed = account_.keychainLoadFailed()};
+    card_.usageLabel = account_.signedIn() ? usageCardLabel(account_.usage(), account_.usageLoading(), texts_) : QString();
+    card_.notice = sync_.notice().isEmpty() ? notice_ : sync_.notice();
+    card_.recording = recordingActive_ && !stopped_;
+    card_.processing = (recordingActive_ && stopped_) || retrying_;
+    card_.storeHistory = settings_.storeHistory;
+    card_.mode = settings_.mode;
+    card_.inputLanguage = settings_.inputLanguage;
+    card_.outputLanguage = settings_.outputLanguage;
+    card_.hotkey = settings_.hotkey;
+    card_.hotkeyRegistrationFailed = hotkeyFailed_;
+    emit changed();
+}
+
+}  // namespace orvik::ui

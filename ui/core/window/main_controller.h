@@ -1,0 +1,175 @@
+#pragma once
+// The main window's state and its orchestration: settings, the current
+// transcript, the dictation engine and its host reactions, delivery, the
+// dictation hotkey, tray actions, readiness and notices. Widgets bind to it;
+// it holds none itself.
+
+#include "bridge/bridge.h"
+#include "ui/core/account/account_session.h"
+#include "ui/core/window/copy_action.h"
+#include "ui/core/dictation/delivery.h"
+#include "ui/core/base/diagnostic_log.h"
+#include "ui/core/card/dictation_card_state.h"
+#include "ui/core/dictation/dictation_engine.h"
+#include "ui/core/service/readiness_checker.h"
+#include "ui/core/settings/settings.h"
+#include "ui/core/settings/settings_sync.h"
+#include "ui/core/base/storage.h"
+#include "ui/core/postprocess/text_snippets.h"
+#include "ui/i18n/translator.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace orvik::ui {
+
+class MainController final : public QObject, private DictationHost, private DeliveryTarget {
+    Q_OBJECT
+public:
+    static constexpr int kNoticeMs = 4500;
+    static constexpr int kReadinessIntervalMs = 30'000;
+
+    // `bridge` is null without a native layer. The stores outlive the
+    // controller.
+    MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent = nullptr);
+    // Unloading: releases capture, unregisters the hotkey, stops listening.
+    ~MainController() override;
+
+    // The start-up actions, in order; the session restore ends them.
+    void startUp();
+    bool startupFinished() const { return startupFinished_; }
+
+    const DictationCardState &cardState() const { return card_; }
+    const DesktopSettings &settings() const { return settings_; }
+    const i18n::Translator &texts() const { return texts_; }
+    const QStringList &diagnostics() const { return log_.lines(); }
+    bool hotkeyRegistered() const { return hotkeyRegistered_; }
+    bool recordingActive() const { return recordingActive_; }
+    bool readinessKnown() const { return readiness_.state() != ReadinessState::Unknown; }
+    // "Dictating m:ss" while recording, "Writing…" while finishing, else empty.
+    QString headerStatus() const;
+    QNetworkAccessManager &network() { return network_; }
+    // The desktop integration report as last asked, with the hotkey entry
+    // following the registration; empty until asked.
+    const QJsonObject &integrationReport() const { return integration_; }
+    // "Orvik <version>" for the About summary; empty while unknown.
+    QString aboutSummary() const;
+    // Asks the native layer for the integration report again.
+    void refreshIntegrationReport();
+    bridge::Bridge *bridge() const { return bridge_; }
+
+    AccountSession &account() { return account_; }
+    SettingsSync &settingsSync() { return sync_; }
+    // The window is hidden or closing: a waiting settings change goes now.
+    void flushSettingsSync() { sync_.flushPending(); }
+
+    // User and system requests.
+    void toggleDictation();
+    void handleHotkey(const QString &payload);
+    void handleTrayAction(const QString &payload);
+    void runErrorAction(ErrorAction action);
+    void copyCurrent(CopyKind kind);
+    void setInputLanguage(const QString &code);
+    void setMode(const QString &mode);
+    void dismissFirstRun();
+    void checkReadiness();
+    void setOnline(bool online);
+    // The window gained focus: a failed hotkey registration is retried.
+    void windowActivated();
+    void registerDictationHotkey();
+    void appendDiagnostic(const QString &line) override;
+
+Q_SIGNALS:
+    void changed();
+    void historyRequested();
+    void settingsRequested(const QString &room);  // "" for the room list
+    void startupCompleted();
+
+private:
+    // DictationHost
+    bool hasNativeLayer() const override { return bridge_ != nullptr; }
+    void runCommand(const QString &name, const QJsonObject &args) override;
+    void setStatus(const QString &text) override;
+    void onNoResult() override;
+    void onError(const QString &error, const QString &kind) override;
+    void onPartial(const QString &text) override;
+    void onMicrophonePermission(const QString &state) override;
+    void resetTranscriptForNewSession() override;
+    void onRecordingStarted(qint64 wallClockMs) override;
+    void markRecordingStopped() override;
+    void onRecordingEnded() override;
+    void recordChunkTiming(const std::optional<QJsonObject> &receipt, const QString &provider) override;
+    bool isRecordingActive() const override { return recordingActive_; }
+    void requestStop() override;
+    bool streamingTranscription() const override { return settings_.streamingTranscription; }
+    QString hotkeyBehavior() const override { return settings_.hotkeyBehavior; }
+    QString silenceSensitivity() const override { return settings_.silenceSensitivity; }
+
+    // DeliveryTarget
+    QString postProcess(const QString &text) override;
+    void commitDictation(const QString &text) override;
+    void keepResultDetails(const DictationResult &result) override;
+    bool writeClipboard(const QString &text) override;
+    void showError(const DictationError &error, std::function<void()> retry) override;
+
+    void startDictation();
+    void stopDictation();
+    DictationStartContext startContext();
+    DictationStopContext stopContext();
+    void deliverResult(const DictationResult &result);
+    void setRecordingActive(bool active);
+    void setIndicatorPhase(const QString &phase);
+    void showNotice(const QString &text);
+    void setTranscript(const QString &text, const QString &time, const QString &historyId);
+    void saveLiveSettings();
+    void applySyncedSettings(const SyncedSettings &synced);
+    void finishStartup();
+    void unregisterDictationHotkey();
+    void setHotkeyEntry(bool available, const QString &status, const QString &reason);
+    void refreshCard();
+
+    bridge::Bridge *bridge_;
+    Storage &local_;
+    Storage &session_;
+    QNetworkAccessManager network_;
+    DesktopSettings settings_;
+    i18n::Translator texts_;
+    QList<TextSnippet> snippets_;
+    QStringList dictionaryTerms_;
+    DictationCardState card_;
+    DiagnosticLog log_;
+    std::unique_ptr<DictationEngine> engine_;
+    ReadinessChecker readiness_;
+    AccountSession account_;
+    SettingsSync sync_;
+    QTimer readinessTimer_;
+    QString notice_;  // shown for a while, unless the sync notice is set
+    QTimer noticeTimer_;
+    QTimer elapsedTimer_;
+    QElapsedTimer recordingClock_;
+    bool recordingActive_ = false;
+    bool stopped_ = false;
+    bool retrying_ = false;
+    QString lastPhase_;
+    struct Previous {
+        QString text, time, historyId;
+    };
+    std::optional<Previous> previous_;
+    std::function<void()> keptRetry_;
+    bool hotkeyRegistered_ = false;
+    std::uint64_t hotkeyRegistration_ = 0;  // only the latest registration's answer counts
+    bool hotkeyFailed_ = false;
+    std::optional<bridge::ListenerId> hotkeyListener_;
+    QList<bridge::ListenerId> listeners_;
+    bool startupFinished_ = false;
+    QJsonObject integration_;
+    QJsonObject hotkeyEntry_;  // what the last registration found
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orvik::ui

@@ -1,0 +1,393 @@
+#include "ui/core/window/main_window.h"
+
+#include "ui/core/card/dictation_card.h"
+#include "ui/core/widgets/view_style.h"
+#include "ui/i18n/locale.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace orvik::ui {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kSplashFadeMs = 450;
+// Start-up waits for the window's first frame, or this long for a window
+// that is not on screen (started hidden, or on another desktop).
+constexpr int kStartUpAtTheLatestMs = 1000;
+
+// "Orvik" in bold, `scale` times the label's usual size.
+QLabel *makeWordmark(const QString &objectName, qreal scale, QWidget *parent)
+{
+    auto *mark = new QLabel(u"Orvik"_s, parent);
+    mark->setObjectName(objectName);
+    QFont font = mark->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    mark->setFont(font);
+    return mark;
+}
+
+bool isEditableField(const QObject *object)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(object))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(object))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(object))
+        return !plain->isReadOnly();
+    return object && object->property("hotkeyCapture").toBool();
+}
+
+// "languageModes" → "app.room.language_modes".
+QString roomTitleKey(const QString &room)
+{
+    QString key = u"app.room."_s;
+    for (const QChar c : room) {
+        if (c.isUpper())
+            key += u'_' + c.toLower();
+        else
+            key += c;
+    }
+    return key;
+}
+
+const QStringList &rooms()
+{
+    static const QStringList kRooms{u"account"_s, u"general"_s, u"languageModes"_s, u"hotkey"_s, u"output"_s,
+                                    u"privacyHistory"_s, u"words"_s, u"connectedAdvanced"_s, u"about"_s};
+    return kRooms;
+}
+
+}  // namespace
+
+MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent)
+    : QWidget(parent), controller_(new MainController(bridge, local, session, this))
+{
+    setObjectName(u"mainWindowView"_s);
+    const i18n::Translator &texts = controller_->texts();
+    setLayoutDirection(texts.layoutDirection());
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(u"mainHeader"_s);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 12, 20, 4);
+    auto *wordmark = makeWordmark(u"wordmark"_s, 1.15, header);
+    headerStatus_ = new QLabel(header);
+    headerStatus_->setObjectName(u"headerStatus"_s);
+    historyButton_ = new QPushButton(texts.t(u"app.nav.history"_s), header);
+    historyButton_->setToolTip(texts.t(u"app.nav.history_title"_s));
+    settingsButton_ = new QPushButton(texts.t(u"app.nav.settings"_s), header);
+    settingsButton_->setToolTip(texts.t(u"app.nav.settings_title"_s));
+    headerRow->addWidget(wordmark);
+    headerRow->addStretch();
+    headerRow->addWidget(headerStatus_);
+    headerRow->addWidget(historyButton_);
+    headerRow->addWidget(settingsButton_);
+    outer->addWidget(header);
+
+    pages_ = new QStackedWidget(this);
+    card_ = new DictationCard(pages_);
+    card_->setTranslator(texts);
+    pages_->addWidget(card_);
+
+    overlay_ = new QWidget(pages_);
+    auto *overlayColumn = new QVBoxLayout(overlay_);
+    overlayColumn->setContentsMargins(20, 8, 20, 20);
+    auto *overlayHeader = new QHBoxLayout;
+    backButton_ = new QPushButton(texts.t(u"app.nav.back"_s), overlay_);
+    overlayTitle_ = new QLabel(overlay_);
+    overlayTitle_->setObjectName(u"overlayTitle"_s);
+    overlayHeader->addWidget(backButton_);
+    overlayHeader->addWidget(overlayTitle_, 1);
+    overlayColumn->addLayout(overlayHeader);
+    overlayBody_ = new QLabel(overlay_);
+    overlayBody_->setWordWrap(true);
+    overlayBody_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    overlayColumn->addWidget(overlayBody_, 1);
+    pages_->addWidget(overlay_);
+    outer->addWidget(pages_, 1);
+
+    // The splash covers everything until start-up is over.
+    splash_ = new QWidget(this);
+    splash_->setObjectName(u"splash"_s);
+    splash_->setAutoFillBackground(true);
+    auto *splashColumn = new QVBoxLayout(splash_);
+    auto *splashMark = makeWordmark(u"splashWordmark"_s, 2, splash_);
+    auto *dots = new QLabel(u"• • •"_s, splash_);
+    splashColumn->addStretch();
+    splashColumn->addWidget(splashMark, 0, Qt::AlignHCenter);
+    splashColumn->addWidget(dots, 0, Qt::AlignHCenter);
+    splashColumn->addStretch();
+    splash_->raise();
+
+    connect(historyButton_, &QPushButton::clicked, this,
+            [this] { view_ == View::History ? back() : openHistory(); });
+    connect(settingsButton_, &QPushButton::clicked, this,
+            [this] { view_ == View::Settings ? back() : openSettings(); });
+    connect(backButton_, &QPushButton::clicked, this, &MainWindowView::back);
+
+    MainController *c = controller_;
+    connect(c, &MainController::changed, this, &MainWindowView::render);
+    connect(c, &MainController::historyRequested, this, [this] { openHistory(); });
+    connect(c, &MainController::settingsRequested, this, [this](const QString &room) { openSettings(room); });
+    connect(c, &MainController::startupCompleted, this, &MainWindowView::fadeSplash);
+    connect(card_, &DictationCard::startDictationRequested, c, &MainController::toggleDictation);
+    connect(card_, &DictationCard::stopDictationRequested, c, &MainController::toggleDictation);
+    connect(card_, &DictationCard::copyRequested, c, [c] { c->copyCurrent(CopyKind::Copy); });
+    connect(card_, &DictationCard::copyToInsertRequested, c, [c] { c->copyCurrent(CopyKind::CopyToInsert); });
+    connect(card_, &DictationCard::errorActionRequested, c, &MainController::runErrorAction);
+    connect(card_, &DictationCard::readinessCheckRequested, c, &MainController::checkReadiness);
+    connect(card_, &DictationCard::inputLanguageChanged, c, &MainController::setInputLanguage);
+    connect(card_, &DictationCard::modeChanged, c, &MainController::setMode);
+    connect(card_, &DictationCard::firstRunDismissed, c, &MainController::dismissFirstRun);
+    AccountSession *account = &c->account();
+    connect(card_, &DictationCard::signInFieldsEdited, account,
+            [account](const QString &email, const QString &device, const QString &invite) {
+                account->setEmail(email);
+                account->setDeviceName(device);
+                account->setInviteCode(invite);
+            });
+    connect(card_, &DictationCard::signInRequested, account,
+            [account](const QString &email, const QString &device, const QString &invite) {
+                account->setEmail(email);
+                account->setDeviceName(device);
+                account->setInviteCode(invite);
+                account->signIn();
+            });
+    connect(card_, &DictationCard::checkConfirmationRequested, account, &AccountSession::checkAgain);
+    connect(card_, &DictationCard::useDifferentEmailRequested, account, &AccountSession::useDifferentEmail);
+    connect(card_, &DictationCard::openHistoryRequested, this, [this] { openHistory(); });
+    connect(card_, &DictationCard::openLanguageSettingsRequested, this, [this] { openSettings(u"languageModes"_s); });
+    connect(card_, &DictationCard::openPrivacySettingsRequested, this, [this] { openSettings(u"privacyHistory"_s); });
+    connect(card_, &DictationCard::changeHotkeyRequested, this, [this] { openSettings(u"hotkey"_s); });
+
+    qApp->installEventFilter(this);
+    // Start-up (network plugins, the microphone warm-up, hotkeys, the
+    // session) runs after the window's first frame, so that it never delays
+    // it; the splash covers it meanwhile.
+    QTimer::singleShot(kStartUpAtTheLatestMs, this, &MainWindowView::startUp);
+    QTimer::singleShot(0, this, [this] {
+        // A view rebuilt inside a window already on screen gets no new expose.
+        if (const QWindow *handle = window()->windowHandle(); handle && handle->isExposed())
+            startUp();
+    });
+    render();
+}
+
+MainWindowView::~MainWindowView()
+{
+    qApp->removeEventFilter(this);
+}
+
+void MainWindowView::render()
+{
+    card_->setState(controller_->cardState());
+    const QString status = controller_->headerStatus();
+    headerStatus_->setText(status);
+    headerStatus_->setVisible(!status.isEmpty());
+    historyButton_->setVisible(status.isEmpty() && controller_->cardState().signedIn);
+    settingsButton_->setVisible(status.isEmpty());
+    if (splash_)
+        splash_->setGeometry(rect());
+}
+
+bool MainWindowView::event(QEvent *event)
+{
+    if (event->type() == QEvent::Resize && splash_)
+        splash_->setGeometry(rect());
+    if (event->type() == QEvent::WindowActivate)
+        controller_->windowActivated();
+    if (event->type() == QEvent::Hide)
+        controller_->flushSettingsSync();
+    return QWidget::event(event);
+}
+
+void MainWindowView::fadeSplash()
+{
+    if (!splash_)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(splash_);
+    splash_->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", splash_);
+    fade->setDuration(kSplashFadeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, splash_, &QObject::deleteLater);
+    fade->start();
+}
+
+void MainWindowView::showView(View view)
+{
+    view_ = view;
+    armedField_ = nullptr;
+    const i18n::Translator &texts = controller_->texts();
+    if (view == View::Record) {
+        pages_->setCurrentWidget(card_);
+        return;
+    }
+    pages_->setCurrentWidget(overlay_);
+    if (view == View::History) {
+        overlayTitle_->setText(texts.t(u"app.nav.history"_s));
+        overlayBody_->setText(texts.t(u"app.history.coming"_s));
+    } else if (room_.isEmpty()) {
+        overlayTitle_->setText(texts.t(u"app.nav.settings"_s));
+        QStringList lines;
+        for (const QString &room : rooms())
+            lines << texts.t(roomTitleKey(room));
+        overlayBody_->setText(lines.join(u'\n'));
+    } else {
+        overlayTitle_->setText(texts.t(roomTitleKey(room_)));
+        overlayBody_->clear();
+    }
+    backButton_->setFocus();
+}
+
+void MainWindowView::openHistory(bool)
+{
+    if (view_ != View::History)
+        returnFocus_ = view_ == View::Record ? QApplication::focusWidget() : historyButton_;
+    showView(View::History);
+}
+
+void MainWindowView::openSettings(const QString &room)
+{
+    if (room != room_)
+        ++roomRevision_;
+    room_ = room;
+    showView(View::Settings);
+}
+
+void MainWindowView::back()
+{
+    if (view_ == View::Settings && !room_.isEmpty()) {
+        room_.clear();
+        ++roomRevision_;
+        showView(View::Settings);
+        return;
+    }
+    const View left = view_;
+    room_.clear();
+    showView(View::Record);
+    if (left == View::History && returnFocus_)
+        returnFocus_->setFocus();
+    else
+        settingsButton_->setFocus();
+}
+
+void MainWindowView::startUp()
+{
+    if (!std::exchange(startedUp_, true))
+        controller_->startUp();
+}
+
+bool MainWindowView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && !startedUp_ && watched == static_cast<QObject *>(window()->windowHandle()) &&
+        window()->windowHandle()->isExposed()) {
+        // Queued: the frame is drawn while this event is handled.
+        QTimer::singleShot(0, this, &MainWindowView::startUp);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != window() || !isVisible())
+        return false;
+    // A key a widget leaves alone travels up to its parents; it is judged
+    // once, where it first arrived.
+    QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : window();
+    if (widget != first)
+        return false;
+    return handleKey(watched, static_cast<QKeyEvent *>(event));
+}
+
+bool MainWindowView::handleKey(QObject *target, QKeyEvent *key)
+{
+    const bool inField = isEditableField(target);
+    if (key->key() == Qt::Key_Escape) {
+        if (view_ == View::Record)
+            return false;
+        if (inField && armedField_ != target) {
+            armedField_ = target;  // the first Escape in a field only arms it
+            return false;
+        }
+        back();
+        return true;
+    }
+    armedField_ = nullptr;
+    if (!(key->modifiers() & Qt::ControlModifier) || inField)
+        return false;
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
+    if (shift)
+        return false;  // Control+Shift+C belongs to Compose, which is not part of this window yet
+    switch (key->key()) {
+    case Qt::Key_Comma:
+    case Qt::Key_D: openSettings(); return true;
+    case Qt::Key_H: openHistory(); return true;
+    case Qt::Key_K: openHistory(true); return true;
+    default: return false;
+    }
+}
+
+// ---- root -----------------------------------------------------------------
+
+MainWindowRoot::MainWindowRoot(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent)
+    : QWidget(parent), bridge_(bridge), local_(local), session_(session)
+{
+    setObjectName(u"mainWindowRoot"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void MainWindowRoot::rebuild()
+{
+    delete view_;
+    delete fallback_;
+    try {
+        view_ = new MainWindowView(bridge_, local_, session_, this);
+        layout()->addWidget(view_);
+    } catch (const std::exception &) {
+        showFallback();
+    }
+}
+
+void MainWindowRoot::showFallback()
+{
+    const i18n::Translator texts(i18n::resolveLocale(loadSettings(local_).uiLanguage, i18n::systemLanguageTag()));
+    fallback_ = new QWidget(this);
+    auto *column = new QVBoxLayout(fallback_);
+    auto *title = new QLabel(texts.t(u"app.crash.title"_s), fallback_);
+    title->setObjectName(u"crashTitle"_s);
+    auto *body = new QLabel(texts.t(u"app.crash.body"_s), fallback_);
+    body->setWordWrap(true);
+    auto *restart = new QPushButton(texts.t(u"app.crash.restart"_s), fallback_);
+    column->addStretch();
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addWidget(body, 0, Qt::AlignHCenter);
+    column->addWidget(restart, 0, Qt::AlignHCenter);
+    column->addStretch();
+    connect(restart, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, &MainWindowRoot::rebuild); });
+    layout()->addWidget(fallback_);
+}
+
+}  // namespace orvik::ui

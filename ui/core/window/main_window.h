@@ -1,0 +1,88 @@
+#pragma once
+// The main window's view: the header, the dictation card, the History and
+// Settings overlays, the start-up splash and the window-level keyboard
+// handler, bound to the MainController.
+
+#include "ui/core/window/main_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace orvik::ui {
+
+class DictationCard;
+
+class MainWindowView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { Record, History, Settings };
+
+    MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent = nullptr);
+    ~MainWindowView() override;
+
+    MainController &controller() { return *controller_; }
+    DictationCard &card() { return *card_; }
+    View view() const { return view_; }
+    bool splashVisible() const { return splash_ != nullptr; }
+
+    void openHistory(bool focusSearch = false);
+    void openSettings(const QString &room = QString());
+    void back();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void render();
+    void showView(View view);
+    void fadeSplash();
+    bool handleKey(QObject *target, QKeyEvent *key);
+    void startUp();
+
+    MainController *controller_;
+    DictationCard *card_;
+    QLabel *headerStatus_;
+    QPushButton *historyButton_;
+    QPushButton *settingsButton_;
+    QStackedWidget *pages_;
+    QWidget *overlay_;
+    QLabel *overlayTitle_;
+    QLabel *overlayBody_;
+    QPushButton *backButton_;
+    QPointer<QWidget> splash_;
+    QPointer<QWidget> returnFocus_;
+    QPointer<QObject> armedField_;
+    View view_ = View::Record;
+    QString room_;
+    int roomRevision_ = 0;
+    bool startedUp_ = false;
+};
+
+// What the native main window hosts: the view, rebuilt by "Restart Orvik"
+// when building it failed.
+class MainWindowRoot final : public QWidget {
+    Q_OBJECT
+public:
+    MainWindowRoot(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent = nullptr);
+
+    MainWindowView *view() const { return view_; }
+    // Tears the view down and builds it again (session storage keeps the
+    // current transcript).
+    void rebuild();
+
+private:
+    void showFallback();
+
+    bridge::Bridge *bridge_;
+    Storage &local_;
+    Storage &session_;
+    QPointer<MainWindowView> view_;
+    QPointer<QWidget> fallback_;
+};
+
+}  // namespace orvik::ui
