@@ -9,7 +9,7 @@ namespace orvik::app {
 bool choose_display_platform()
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen");
+        return qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1StringView("offscreen");
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return false;

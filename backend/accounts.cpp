@@ -37,7 +37,10 @@ Registration AccountStore::register_device(const std::string &email, const std::
                     .run();
             }
         }
-        DeviceRecord device{.id = random_id("dev"), .name = device_name, .platform = platform, .created_at = created,
+        DeviceRecord device{.id = random_id("dev"),
+                            .name = device_name,
+                            .platform = platform,
+                            .created_at = created,
                             .revoked_at = std::nullopt};
         db_.prepare("INSERT INTO devices (id, user_id, name, platform, created_at) VALUES (?1, ?2, ?3, ?4, ?5)")
             .bind_all(device.id, user.id, device.name, device.platform, created)
@@ -56,7 +59,8 @@ Registration AccountStore::register_device(const std::string &email, const std::
             .bind_all(session_id, user.id, device.id, token_hash(result.session_token), created, expires, confirmed_at,
                       code_hash)
             .run();
-        result.context = SessionContext{.user = user, .device = device, .session_id = session_id, .expires_at = expires};
+        result.context =
+            SessionContext{.user = user, .device = device, .session_id = session_id, .expires_at = expires};
     });
     return result;
 }
@@ -66,11 +70,10 @@ std::optional<std::string> AccountStore::confirm(const std::string &code)
     const std::int64_t at = now();
     auto lock = db_.lock();
     return db_.transaction([&]() -> std::optional<std::string> {
-        auto find = db_.prepare(
-            "SELECT s.id, u.email FROM sessions s JOIN users u ON u.id = s.user_id "
-            "JOIN devices d ON d.id = s.device_id "
-            "WHERE s.confirm_code_hash = ?1 AND s.confirmed_at IS NULL AND s.revoked_at IS NULL "
-            "AND d.revoked_at IS NULL AND s.created_at > ?2 AND s.expires_at > ?3");
+        auto find = db_.prepare("SELECT s.id, u.email FROM sessions s JOIN users u ON u.id = s.user_id "
+                                "JOIN devices d ON d.id = s.device_id "
+                                "WHERE s.confirm_code_hash = ?1 AND s.confirmed_at IS NULL AND s.revoked_at IS NULL "
+                                "AND d.revoked_at IS NULL AND s.created_at > ?2 AND s.expires_at > ?3");
         find.bind_all(token_hash(code), at - ms(confirmation_window), at);
         if (!find.step())
             return std::nullopt;
@@ -90,17 +93,19 @@ std::optional<SessionContext> AccountStore::authenticate(const std::string &toke
         return std::nullopt;
     const std::int64_t at = now();
     auto lock = db_.lock();
-    auto find = db_.prepare(
-        "SELECT s.id, s.expires_at, u.id, u.email, d.id, d.name, d.platform, d.created_at "
-        "FROM sessions s JOIN users u ON u.id = s.user_id JOIN devices d ON d.id = s.device_id "
-        "WHERE s.token_hash = ?1 AND s.confirmed_at IS NOT NULL AND s.revoked_at IS NULL "
-        "AND d.revoked_at IS NULL AND s.expires_at > ?2");
+    auto find = db_.prepare("SELECT s.id, s.expires_at, u.id, u.email, d.id, d.name, d.platform, d.created_at "
+                            "FROM sessions s JOIN users u ON u.id = s.user_id JOIN devices d ON d.id = s.device_id "
+                            "WHERE s.token_hash = ?1 AND s.confirmed_at IS NOT NULL AND s.revoked_at IS NULL "
+                            "AND d.revoked_at IS NULL AND s.expires_at > ?2");
     find.bind_all(token_hash(token), at);
     if (!find.step())
         return std::nullopt;
     return SessionContext{
         .user = {.id = find.text(2), .email = find.text(3)},
-        .device = {.id = find.text(4), .name = find.text(5), .platform = find.text(6), .created_at = find.int64(7),
+        .device = {.id = find.text(4),
+                   .name = find.text(5),
+                   .platform = find.text(6),
+                   .created_at = find.int64(7),
                    .revoked_at = std::nullopt},
         .session_id = find.text(0),
         .expires_at = find.int64(1),
@@ -115,8 +120,11 @@ std::vector<DeviceRecord> AccountStore::devices(const std::string &user_id)
     query.bind_all(user_id);
     std::vector<DeviceRecord> list;
     while (query.step()) {
-        list.push_back({.id = query.text(0), .name = query.text(1), .platform = query.text(2),
-                        .created_at = query.int64(3), .revoked_at = query.optional_int64(4)});
+        list.push_back({.id = query.text(0),
+                        .name = query.text(1),
+                        .platform = query.text(2),
+                        .created_at = query.int64(3),
+                        .revoked_at = query.optional_int64(4)});
     }
     return list;
 }
@@ -125,7 +133,9 @@ void AccountStore::revoke_session(const std::string &session_id)
 {
     const std::int64_t at = now();
     auto lock = db_.lock();
-    db_.prepare("UPDATE sessions SET revoked_at = ?1 WHERE id = ?2 AND revoked_at IS NULL").bind_all(at, session_id).run();
+    db_.prepare("UPDATE sessions SET revoked_at = ?1 WHERE id = ?2 AND revoked_at IS NULL")
+        .bind_all(at, session_id)
+        .run();
 }
 
 bool AccountStore::revoke_device(const std::string &user_id, const std::string &device_id)

@@ -52,8 +52,8 @@ public:
     // Finds or creates the user (by e-mail, already normalised), adds a new
     // device and opens a session for it. With `require_confirmation` the
     // session only becomes usable once `confirm` sees its code.
-    Registration register_device(const std::string &email, const std::string &device_name,
-                                 const std::string &platform, bool require_confirmation);
+    Registration register_device(const std::string &email, const std::string &device_name, const std::string &platform,
+                                 bool require_confirmation);
 
     // Confirms the pending session whose link carries `code`; returns the
     // user's e-mail, or nothing for an unknown, used or expired code.

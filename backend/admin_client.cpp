@@ -43,8 +43,8 @@ std::expected<std::string, std::string> run_admin_command(const AdminCommand &co
     httplib::Client client(url);
     client.set_connection_timeout(5);
     client.set_read_timeout(30);
-    const auto reply = client.Post(command.endpoint, {{"Authorization", "Bearer " + *token}}, command.body,
-                                   "application/json");
+    const auto reply =
+        client.Post(command.endpoint, {{"Authorization", "Bearer " + *token}}, command.body, "application/json");
     if (!reply)
         return std::unexpected("could not reach orvik-backend at " + url + ": " + httplib::to_string(reply.error()));
     if (reply->status < 200 || reply->status > 299) {

@@ -67,7 +67,8 @@ void telegram_link(BackendContext &ctx, const nlohmann::json &body, httplib::Res
 
 void add_admin_routes(httplib::Server &server, BackendContext &ctx)
 {
-    server.Post("/admin/push", admin_only(ctx, [&ctx](const nlohmann::json &b, httplib::Response &r) { push(ctx, b, r); }));
+    server.Post("/admin/push",
+                admin_only(ctx, [&ctx](const nlohmann::json &b, httplib::Response &r) { push(ctx, b, r); }));
     server.Post("/admin/telegram-link",
                 admin_only(ctx, [&ctx](const nlohmann::json &b, httplib::Response &r) { telegram_link(ctx, b, r); }));
 }

@@ -137,8 +137,8 @@ private:
         auto *buffer = static_cast<std::uint8_t *>(av_malloc(io_buffer_size));
         if (!buffer)
             return std::unexpected(unreadable("out of memory"));
-        io_.reset(avio_alloc_context(buffer, io_buffer_size, 0, &reader_, &MemoryReader::read, nullptr,
-                                     &MemoryReader::seek));
+        io_.reset(
+            avio_alloc_context(buffer, io_buffer_size, 0, &reader_, &MemoryReader::read, nullptr, &MemoryReader::seek));
         if (!io_) {
             av_free(buffer);
             return std::unexpected(unreadable("out of memory"));

@@ -62,15 +62,15 @@ void register_device(BackendContext &ctx, const httplib::Request &req, httplib::
     // Invite codes gate hosted betas; a local backend has nobody to keep out,
     // so a code that is sent is accepted and not kept.
 
-    const Registration reg = ctx.accounts.register_device(*email, *device_name, known_platform(trimmed_string(*body, "platform")),
-                                                          ctx.options.confirm_by_email);
+    const Registration reg = ctx.accounts.register_device(
+        *email, *device_name, known_platform(trimmed_string(*body, "platform")), ctx.options.confirm_by_email);
     if (reg.confirmation_code) {
         // The log stands in for the e-mail: whoever runs the backend opens
         // the link on the computer being signed in.
-        ctx.log("confirmation link for " + *email + ": " + ctx.local_url + "/api/auth/devices/confirm?code=" +
-                *reg.confirmation_code);
-        return send_json(res, 200,
-                         {{"status", "verification_required"}, {"email", *email}, {"session_token", reg.session_token}});
+        ctx.log("confirmation link for " + *email + ": " + ctx.local_url +
+                "/api/auth/devices/confirm?code=" + *reg.confirmation_code);
+        return send_json(
+            res, 200, {{"status", "verification_required"}, {"email", *email}, {"session_token", reg.session_token}});
     }
     ctx.log("signed in " + *email + " on device \"" + *device_name + "\"");
     auto reply = session_json(reg.context);
@@ -91,10 +91,12 @@ void confirm_device(BackendContext &ctx, const httplib::Request &req, httplib::R
     };
     const auto email = ctx.accounts.confirm(req.get_param_value("code"));
     if (!email)
-        return page(404, "Link not valid", "This confirmation link is unknown, already used or expired. Send a new "
-                                           "link from Orvik.");
+        return page(404, "Link not valid",
+                    "This confirmation link is unknown, already used or expired. Send a new "
+                    "link from Orvik.");
     ctx.log("device confirmed for " + *email);
-    page(200, "This PC is confirmed", "Dictation turns on in Orvik by itself in a few seconds. You can close this page.");
+    page(200, "This PC is confirmed",
+         "Dictation turns on in Orvik by itself in a few seconds. You can close this page.");
 }
 
 nlohmann::json device_list(BackendContext &ctx, const SessionContext &session)

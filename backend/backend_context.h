@@ -21,17 +21,9 @@ namespace orvik::backend {
 
 struct BackendContext {
     BackendContext(BackendOptions opts, std::unique_ptr<Recognizer> rec, Clock clk, std::unique_ptr<Database> database)
-        : options(std::move(opts)),
-          clock(std::move(clk)),
-          db(std::move(database)),
-          accounts(*db, clock),
-          settings(*db, clock),
-          history(*db, clock),
-          usage(*db, clock),
-          telegram(*db, clock),
-          inbox(options.max_inbox_streams),
-          quota(options.quota, clock),
-          recognizer(std::move(rec))
+        : options(std::move(opts)), clock(std::move(clk)), db(std::move(database)), accounts(*db, clock),
+          settings(*db, clock), history(*db, clock), usage(*db, clock), telegram(*db, clock),
+          inbox(options.max_inbox_streams), quota(options.quota, clock), recognizer(std::move(rec))
     {
     }
 

@@ -92,8 +92,8 @@ BackendServer::BackendServer(BackendOptions options, std::unique_ptr<Recognizer>
     server_->set_payload_max_length(ctx_->options.max_request_bytes);
     // Errors the library answers itself (unknown path, oversized body) get
     // the same JSON shape as the handlers' own.
-    server_->set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request &, httplib::Response &res) {
+    server_->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
             send_error(res, res.status, fallback_detail(res.status));
@@ -136,13 +136,15 @@ BackendServer::~BackendServer()
 int BackendServer::bind()
 {
     const auto &o = ctx_->options;
-    const int port = o.port == 0 ? server_->bind_to_any_port(o.host) : (server_->bind_to_port(o.host, o.port) ? o.port : -1);
+    const int port =
+        o.port == 0 ? server_->bind_to_any_port(o.host) : (server_->bind_to_port(o.host, o.port) ? o.port : -1);
     if (port < 0) {
         throw std::runtime_error("could not listen on " + o.host + ":" + std::to_string(o.port) +
                                  " (address in use or not available)");
     }
     const bool wildcard = o.host == "0.0.0.0" || o.host == "::";
-    const std::string host = wildcard ? "127.0.0.1" : (o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host);
+    const std::string host =
+        wildcard ? "127.0.0.1" : (o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host);
     ctx_->local_url = "http://" + host + ":" + std::to_string(port);
     ctx_->admin_token = random_token();
     write_private_file(admin_token_file(o.data_dir), ctx_->admin_token + "\n");

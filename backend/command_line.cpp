@@ -129,8 +129,8 @@ std::expected<Command, std::string> parse_push(const std::vector<std::string> &a
         if (auto value = flag(*flags, option))
             body[member] = *value;
     }
-    return AdminCommand{.endpoint = "/admin/push", .body = body.dump(), .data_dir = data_dir_of(*flags),
-                        .url = flag(*flags, "--url")};
+    return AdminCommand{
+        .endpoint = "/admin/push", .body = body.dump(), .data_dir = data_dir_of(*flags), .url = flag(*flags, "--url")};
 }
 
 std::expected<Command, std::string> parse_telegram_link(const std::vector<std::string> &args)
@@ -143,7 +143,9 @@ std::expected<Command, std::string> parse_telegram_link(const std::vector<std::s
     nlohmann::json body{{"code", flags->positional.front()}};
     if (auto username = flag(*flags, "--username"))
         body["username"] = *username;
-    return AdminCommand{.endpoint = "/admin/telegram-link", .body = body.dump(), .data_dir = data_dir_of(*flags),
+    return AdminCommand{.endpoint = "/admin/telegram-link",
+                        .body = body.dump(),
+                        .data_dir = data_dir_of(*flags),
                         .url = flag(*flags, "--url")};
 }
 

@@ -34,15 +34,13 @@ public:
     Statement &bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
     Statement &bind(int index, double value);
     Statement &bind(int index, std::nullopt_t);
-    template <class T>
-    Statement &bind(int index, const std::optional<T> &value)
+    template <class T> Statement &bind(int index, const std::optional<T> &value)
     {
         return value ? bind(index, *value) : bind(index, std::nullopt);
     }
 
     // Binds the arguments to ?1, ?2, … in order.
-    template <class... Args>
-    Statement &bind_all(const Args &...args)
+    template <class... Args> Statement &bind_all(const Args &...args)
     {
         int index = 0;
         (bind(++index, args), ...);
@@ -86,8 +84,7 @@ public:
 
     // Runs `body` inside a transaction (caller holds the lock); rolls back
     // when it throws.
-    template <class F>
-    auto transaction(F &&body)
+    template <class F> auto transaction(F &&body)
     {
         exec("BEGIN IMMEDIATE");
         try {

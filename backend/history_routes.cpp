@@ -52,9 +52,8 @@ void list(BackendContext &ctx, const httplib::Request &req, httplib::Response &r
 
 void add_history_routes(httplib::Server &server, BackendContext &ctx)
 {
-    server.Get("/api/desktop/history",
-               authenticated(ctx, [&ctx](const httplib::Request &req, httplib::Response &res,
-                                         const SessionContext &s) { list(ctx, req, res, s); }));
+    server.Get("/api/desktop/history", authenticated(ctx, [&ctx](const httplib::Request &req, httplib::Response &res,
+                                                                 const SessionContext &s) { list(ctx, req, res, s); }));
     server.Delete("/api/desktop/history", authenticated(ctx, [&ctx](const auto &, auto &res, const SessionContext &s) {
                       send_json(res, 200, {{"ok", true}, {"deleted", ctx.history.clear(s.user.id)}});
                   }));

@@ -44,9 +44,8 @@ HistoryPage HistoryStore::list(const std::string &user_id, int limit, std::optio
     limit = std::clamp(limit, 1, max_limit);
     const std::int64_t oldest = oldest_kept();
     auto lock = db_.lock();
-    auto query = db_.prepare(
-        "SELECT seq, id, job_id, text, mode, source, input_language, created_at FROM history "
-        "WHERE user_id = ?1 AND created_at >= ?2 AND seq < ?3 ORDER BY seq DESC LIMIT ?4");
+    auto query = db_.prepare("SELECT seq, id, job_id, text, mode, source, input_language, created_at FROM history "
+                             "WHERE user_id = ?1 AND created_at >= ?2 AND seq < ?3 ORDER BY seq DESC LIMIT ?4");
     // One row more than asked tells whether an older page exists.
     query.bind_all(user_id, oldest, before.value_or(INT64_MAX), limit + 1);
     HistoryPage page;

@@ -104,8 +104,8 @@ RewriteOutcome rewrite_text(const RewriteRequest &request)
         message = "Tidied on the local backend and kept within 280 characters.";
     } else {
         return {.done = false,
-                .message = "The \"" + label +
-                           "\" rewrite needs a language model, which the local backend does not have.",
+                .message =
+                    "The \"" + label + "\" rewrite needs a language model, which the local backend does not have.",
                 .transformed_text = {}};
     }
     return {.done = true, .message = message + instructions_note, .transformed_text = std::move(result)};

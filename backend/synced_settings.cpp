@@ -14,8 +14,7 @@ constexpr std::array paste_behaviors{"preview", "direct", "clipboard"};
 // Free-text members are stored as sent; this only keeps a record sane.
 constexpr std::size_t max_text_length = 100;
 
-template <std::size_t N>
-std::string one_of(const std::array<const char *, N> &values)
+template <std::size_t N> std::string one_of(const std::array<const char *, N> &values)
 {
     std::string list;
     for (const char *v : values)
@@ -62,7 +61,7 @@ nlohmann::json SyncedSettings::to_json() const
 }
 
 std::expected<SyncedSettings, std::string> merge_settings_update(const SyncedSettings &current,
-                                                                  const nlohmann::json &update)
+                                                                 const nlohmann::json &update)
 {
     if (!update.is_object())
         return std::unexpected("settings must be an object");
@@ -85,11 +84,11 @@ std::expected<SyncedSettings, std::string> merge_settings_update(const SyncedSet
             return std::unexpected(std::string(n) + " must be a boolean");
         return v.get<bool>();
     };
-    for (auto result : {apply("mode", modes_check, merged.mode),
-                        apply("input_language", input_check, merged.input_language),
-                        apply("output_language", free_text, merged.output_language),
-                        apply("paste_behavior", paste_check, merged.paste_behavior),
-                        apply("auto_copy", bool_check, merged.auto_copy), apply("hotkey", free_text, merged.hotkey)}) {
+    for (auto result :
+         {apply("mode", modes_check, merged.mode), apply("input_language", input_check, merged.input_language),
+          apply("output_language", free_text, merged.output_language),
+          apply("paste_behavior", paste_check, merged.paste_behavior), apply("auto_copy", bool_check, merged.auto_copy),
+          apply("hotkey", free_text, merged.hotkey)}) {
         if (!result)
             return std::unexpected(result.error());
     }
@@ -122,8 +121,8 @@ void SettingsStore::save(const std::string &user_id, const SyncedSettings &s)
            "hotkey, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT (user_id) DO UPDATE SET "
            "mode = ?2, input_language = ?3, output_language = ?4, paste_behavior = ?5, auto_copy = ?6, hotkey = ?7, "
            "updated_at = ?8")
-        .bind_all(user_id, s.mode, s.input_language, s.output_language, s.paste_behavior, s.auto_copy ? 1 : 0,
-                  s.hotkey, at)
+        .bind_all(user_id, s.mode, s.input_language, s.output_language, s.paste_behavior, s.auto_copy ? 1 : 0, s.hotkey,
+                  at)
         .run();
 }
 

@@ -27,7 +27,7 @@ struct SyncedSettings {
 // Overlays the members present in `update` on `current`, checking each one;
 // members it does not know are ignored. The error names the offending member.
 std::expected<SyncedSettings, std::string> merge_settings_update(const SyncedSettings &current,
-                                                                  const nlohmann::json &update);
+                                                                 const nlohmann::json &update);
 
 class SettingsStore {
 public:

@@ -24,9 +24,8 @@ TelegramLinkCode TelegramLinks::issue_code(const std::string &user_id)
 TelegramLinkStatus TelegramLinks::status(const std::string &user_id)
 {
     auto lock = db_.lock();
-    auto query = db_.prepare(
-        "SELECT tg_username, linked_at, last_used_at, privacy_accepted_at FROM telegram_links "
-        "WHERE user_id = ?1 AND linked_at IS NOT NULL");
+    auto query = db_.prepare("SELECT tg_username, linked_at, last_used_at, privacy_accepted_at FROM telegram_links "
+                             "WHERE user_id = ?1 AND linked_at IS NOT NULL");
     query.bind_all(user_id);
     if (!query.step())
         return {};

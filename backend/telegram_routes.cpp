@@ -35,7 +35,8 @@ void add_telegram_routes(httplib::Server &server, BackendContext &ctx)
                                {"expires_at", iso8601_utc(code.expires_at)},
                                {"ttl_minutes", code.ttl_minutes}});
                 }));
-    server.Get("/api/telegram/link/status", authenticated(ctx, [&ctx](const auto &, auto &res, const SessionContext &s) {
+    server.Get("/api/telegram/link/status",
+               authenticated(ctx, [&ctx](const auto &, auto &res, const SessionContext &s) {
                    send_json(res, 200, status_json(ctx.telegram.status(s.user.id)));
                }));
     server.Delete("/api/telegram/link", authenticated(ctx, [&ctx](const auto &, auto &res, const SessionContext &s) {

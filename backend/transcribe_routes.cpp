@@ -56,9 +56,9 @@ void transcribe(BackendContext &ctx, const httplib::Request &req, httplib::Respo
     const double decode_ms = elapsed_ms(decode_started);
     if (!audio) {
         if (audio.error().kind == DecodeError::Kind::too_long) {
-            return send_error(res, 413, "Recording is longer than " +
-                                            std::to_string(std::lround(ctx.options.max_audio_seconds / 60)) +
-                                            " minutes");
+            return send_error(res, 413,
+                              "Recording is longer than " +
+                                  std::to_string(std::lround(ctx.options.max_audio_seconds / 60)) + " minutes");
         }
         return send_error(res, 422, "Audio could not be decoded: " + audio.error().message);
     }
@@ -110,8 +110,7 @@ void transcribe(BackendContext &ctx, const httplib::Request &req, httplib::Respo
         std::string source = trim_copy(form_value(req, "source"));
         history_id = ctx.history
                          .add(session.user.id, job_id, text, mode, source.empty() ? "desktop" : source,
-                              input_language.empty() || input_language == "auto" ? recogniser_language
-                                                                                  : input_language)
+                              input_language.empty() || input_language == "auto" ? recogniser_language : input_language)
                          .id;
     }
     const double history_ms = elapsed_ms(history_started);

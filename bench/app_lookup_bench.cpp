@@ -18,10 +18,15 @@ namespace {
 const std::vector<WindowSnapshot> &snapshots()
 {
     static const std::vector<WindowSnapshot> list = {
-        {.rawProcess = "firefox-esr", .rawBundle = "org.mozilla.firefox",
+        {.rawProcess = "firefox-esr",
+         .rawBundle = "org.mozilla.firefox",
          .rawTitle = "Weather forecast for the week — Mozilla Firefox"},
-        {.rawProcess = "chrome", .rawBundle = "com.google.Chrome", .rawTitle = "Pull request #12 · github.com/acme/site/pull/12"},
-        {.rawProcess = "code", .rawBundle = "com.visualstudio.code", .rawTitle = "main.cpp - orvik - Visual Studio Code"},
+        {.rawProcess = "chrome",
+         .rawBundle = "com.google.Chrome",
+         .rawTitle = "Pull request #12 · github.com/acme/site/pull/12"},
+        {.rawProcess = "code",
+         .rawBundle = "com.visualstudio.code",
+         .rawTitle = "main.cpp - orvik - Visual Studio Code"},
         {.rawProcess = "gnome-terminal-server", .rawBundle = "org.gnome.Terminal", .rawTitle = "user@host: ~/src"},
         {.rawProcess = "slack", .rawBundle = "com.slack.Slack", .rawTitle = "general - Acme - Slack"},
         {.rawProcess = "thunderbird", .rawTitle = "Inbox (4) - Mozilla Thunderbird"},

@@ -60,7 +60,8 @@ void BM_HotkeyEventDelivery(benchmark::State &state)
 {
     orvik::native::NativeLayer layer;
     bool registered = false;
-    layer.bridge().invoke(QStringLiteral("register_global_hotkey"), {{QStringLiteral("accelerator"), QStringLiteral("F9")}},
+    layer.bridge().invoke(QStringLiteral("register_global_hotkey"),
+                          {{QStringLiteral("accelerator"), QStringLiteral("F9")}},
                           [&](orvik::bridge::Result result) { registered = result.has_value(); });
     QCoreApplication::processEvents();
     if (!registered) {
@@ -68,16 +69,17 @@ void BM_HotkeyEventDelivery(benchmark::State &state)
         return;
     }
     QString last;
-    layer.bridge().listen(QStringLiteral("orvik:hotkey"), [&](const QJsonValue &payload) { last = payload.toString(); });
+    layer.bridge().listen(QStringLiteral("orvik:hotkey"),
+                          [&](const QJsonValue &payload) { last = payload.toString(); });
 
     Typist typist;
     const KeyCode f9 = typist.keycode(XK_F9);
     for (auto _ : state) {
         typist.key(f9, true);
-        while (last != QLatin1String("pressed"))
+        while (last != QLatin1StringView("pressed"))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         typist.key(f9, false);
-        while (last != QLatin1String("released"))
+        while (last != QLatin1StringView("released"))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

@@ -61,7 +61,10 @@ public:
         process_.write("set \n");
         spin_until([this] { return text_.isEmpty(); });
     }
-    bool wait_text(const QString &expected) { return spin_until([&] { return text_ == expected; }); }
+    bool wait_text(const QString &expected)
+    {
+        return spin_until([&] { return text_ == expected; });
+    }
     bool ready() const { return ready_; }
 
 private:

@@ -41,7 +41,8 @@ void BM_StopToUploadStart30s(benchmark::State &state)
         state.PauseTiming();
         auto encoder = *ui::WebmOpusEncoder::create(48000);
         for (std::size_t at = 0; at < audio.size(); at += 960)
-            (void)encoder->push(std::span<const float>(audio).subspan(at, std::min<std::size_t>(960, audio.size() - at)));
+            (void)encoder->push(
+                std::span<const float>(audio).subspan(at, std::min<std::size_t>(960, audio.size() - at)));
         state.ResumeTiming();
 
         auto webm = encoder->finish();
@@ -76,9 +77,8 @@ void BM_LivePipelinePerAudioSecond(benchmark::State &state)
             (void)encoder->push(clean);
         }
     }
-    state.counters["core_share_percent"] =
-        benchmark::Counter(100.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                benchmark::Counter::kInvert);
+    state.counters["core_share_percent"] = benchmark::Counter(
+        100.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LivePipelinePerAudioSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

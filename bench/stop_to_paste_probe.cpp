@@ -45,7 +45,7 @@ int fail(const char *why)
 bool tool(const QString &program, const QStringList &arguments)
 {
     const orvik::test::ToolRun run = orvik::test::run_tool(program, arguments);
-    if (run.exit_code != 0 && program != QLatin1String("xdotool"))
+    if (run.exit_code != 0 && program != QLatin1StringView("xdotool"))
         std::fprintf(stderr, "%s: %s\n", qPrintable(program), run.err.constData());
     return run.exit_code == 0;
 }
@@ -106,8 +106,7 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         tool("xdotool", {"key", "ctrl+shift+space"});
-        if (!orvik::test::spin_until([&] { return editor.text().contains("enchmark"); }, 20s))
-        {
+        if (!orvik::test::spin_until([&] { return editor.text().contains("enchmark"); }, 20s)) {
             tool("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1280x800", "-i",
                             qEnvironmentVariable("DISPLAY"), "-frames:v", "1", "/tmp/stop_to_paste_failure.png"});
             return fail("the dictation was not pasted (screen: /tmp/stop_to_paste_failure.png)");

@@ -16,8 +16,8 @@ std::expected<QJsonValue, QString> parseJson(const QByteArray &text)
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(wrapped, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) {
-        const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                        : QStringLiteral("expected one JSON value");
+        const QString reason =
+            error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("expected one JSON value");
         return std::unexpected(QStringLiteral("%1 at offset %2").arg(reason).arg(qMax(0, error.offset - 1)));
     }
     return doc.array().first();

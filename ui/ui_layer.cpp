@@ -1,10 +1,10 @@
 #include "ui/ui_layer.h"
 
 #include "ui/core/base/local_store.h"
-#include "ui/core/window/main_window.h"
-#include "ui/core/widgets/motion_preference.h"
 #include "ui/core/overlays/preview_view.h"
 #include "ui/core/overlays/recording_indicator_view.h"
+#include "ui/core/widgets/motion_preference.h"
+#include "ui/core/window/main_window.h"
 
 #include <QUrlQuery>
 #include <QWidget>
@@ -18,9 +18,9 @@ UiLayer::~UiLayer() = default;
 QWidget *UiLayer::create_view(const QString &label, const QString &query)
 {
     const QString view = QUrlQuery(query).queryItemValue(QStringLiteral("view"));
-    if (view == QLatin1String("preview"))
+    if (view == QLatin1StringView("preview"))
         return new PreviewView(&bridge_, query);
-    if (view == QLatin1String("recording-indicator")) {
+    if (view == QLatin1StringView("recording-indicator")) {
         auto *indicator = new RecordingIndicatorView(&bridge_);
         auto *motion = new MotionPreference(indicator);
         indicator->setReducedMotion(motion->reducedMotion());
@@ -28,7 +28,7 @@ QWidget *UiLayer::create_view(const QString &label, const QString &query)
                          &RecordingIndicatorView::setReducedMotion);
         return indicator;
     }
-    if (label == QLatin1String("main")) {
+    if (label == QLatin1StringView("main")) {
         if (!local_)
             local_ = std::make_unique<LocalStore>(LocalStore::defaultPath());
         return new MainWindowRoot(&bridge_, *local_, sessionStorage());

@@ -68,9 +68,9 @@ int fail(std::FILE *err, const QString &message)
 // every call of a script.
 bool needs_gui_application(const QString &command, const QJsonObject &args)
 {
-    if (command == QLatin1String("transcribe_microphone_audio"))
-        return args.value(QLatin1String("copyToClipboard")).toBool();
-    if (command.startsWith(QLatin1String("orvik_secure_session_")))
+    if (command == QLatin1StringView("transcribe_microphone_audio"))
+        return args.value(QLatin1StringView("copyToClipboard")).toBool();
+    if (command.startsWith(QLatin1StringView("orvik_secure_session_")))
         return false;  // the keychain is reached over D-Bus, not the display
     return true;
 }
@@ -83,8 +83,7 @@ std::unique_ptr<QCoreApplication> make_application(int &argc, char **argv, bool 
     return std::make_unique<QApplication>(argc, argv);
 }
 
-int invoke(int &argc, char **argv, const QString &command, const QByteArray &json_args, std::FILE *out,
-           std::FILE *err)
+int invoke(int &argc, char **argv, const QString &command, const QByteArray &json_args, std::FILE *out, std::FILE *err)
 {
     QJsonObject args;
     if (!json_args.trimmed().isEmpty()) {
@@ -125,21 +124,21 @@ int run(int &argc, char **argv, std::FILE *out, std::FILE *err)
     if (arguments.size() < 2)
         return usage(err, 2);
     const QString &sub = arguments.at(1);
-    if (sub == QLatin1String("--help") || sub == QLatin1String("-h") || sub == QLatin1String("help"))
+    if (sub == QLatin1StringView("--help") || sub == QLatin1StringView("-h") || sub == QLatin1StringView("help"))
         return usage(out, 0);
-    if (sub == QLatin1String("--version")) {
+    if (sub == QLatin1StringView("--version")) {
         std::fprintf(out, "%s %s\n", native::kProductName, native::kVersion);
         return 0;
     }
-    if (sub == QLatin1String("postprocess"))
+    if (sub == QLatin1StringView("postprocess"))
         return runPostprocess(arguments.mid(2), out, err);
-    if (sub == QLatin1String("invoke")) {
+    if (sub == QLatin1StringView("invoke")) {
         if (arguments.size() < 3 || arguments.size() > 4)
             return usage(err, 2);
         QByteArray json;
         if (arguments.size() == 4) {
             const QString &source = arguments.at(3);
-            if (source == QLatin1String("-")) {
+            if (source == QLatin1StringView("-")) {
                 QFile in;
                 if (!in.open(stdin, QIODevice::ReadOnly))
                     return fail(err, QStringLiteral("could not read arguments from standard input"));
@@ -147,7 +146,9 @@ int run(int &argc, char **argv, std::FILE *out, std::FILE *err)
             } else if (source.startsWith(QLatin1Char('@'))) {
                 QFile in(source.mid(1));
                 if (!in.open(QIODevice::ReadOnly))
-                    return fail(err, QStringLiteral("could not read arguments from %1: %2").arg(in.fileName(), in.errorString()));
+                    return fail(
+                        err,
+                        QStringLiteral("could not read arguments from %1: %2").arg(in.fileName(), in.errorString()));
                 json = in.readAll();
             } else {
                 json = source.toUtf8();
@@ -155,7 +156,7 @@ int run(int &argc, char **argv, std::FILE *out, std::FILE *err)
         }
         return invoke(argc, argv, arguments.at(2), json, out, err);
     }
-    if (sub == QLatin1String("dictate")) {
+    if (sub == QLatin1StringView("dictate")) {
         const QStringList rest = arguments.mid(2);
         if (dictateWantsHelp(rest))
             return printDictateUsage(out);
@@ -163,7 +164,7 @@ int run(int &argc, char **argv, std::FILE *out, std::FILE *err)
         native::NativeLayer layer;
         return dictateCommand(rest, layer, out, err);
     }
-    if (sub == QLatin1String("lookup-app"))
+    if (sub == QLatin1StringView("lookup-app"))
         return lookupAppCommand(arguments.mid(2), out, err);
     std::fprintf(err, "orvik-cli: unknown subcommand '%s'\n", qPrintable(sub));
     return usage(err, 2);

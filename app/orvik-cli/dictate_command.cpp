@@ -1,12 +1,12 @@
 #include "app/orvik-cli/dictate_command.h"
 
 #include "src/wiring/native_layer.h"
-#include "ui/core/service/bridge_call.h"
-#include "ui/core/dictation/dictation_services.h"
-#include "ui/core/service/error_text.h"
 #include "ui/core/base/local_store.h"
+#include "ui/core/dictation/dictation_services.h"
 #include "ui/core/postprocess/post_processing.h"
 #include "ui/core/postprocess/text_snippets.h"
+#include "ui/core/service/bridge_call.h"
+#include "ui/core/service/error_text.h"
 #include "ui/features/dictionary/custom_dictionary.h"
 #include "ui/features/rewrite/rewrite_client.h"
 
@@ -19,9 +19,6 @@
 
 namespace orvik::cli {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 constexpr char kUsage[] =
     "usage: orvik-cli dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL] [--token TOKEN]\n"
     "\n"
@@ -45,28 +42,29 @@ std::expected<Options, QString> parse(const QStringList &arguments)
     Options options;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
-        if (arg == "--streaming"_L1) {
+        if (arg == QLatin1StringView("--streaming")) {
             options.streaming = true;
             continue;
         }
-        if (arg != "--file"_L1 && arg != "--mode"_L1 && arg != "--backend"_L1 && arg != "--token"_L1)
-            return std::unexpected(u"unknown argument '%1'"_s.arg(arg));
+        if (arg != QLatin1StringView("--file") && arg != QLatin1StringView("--mode") &&
+            arg != QLatin1StringView("--backend") && arg != QLatin1StringView("--token"))
+            return std::unexpected(QStringLiteral("unknown argument '%1'").arg(arg));
         if (i + 1 >= arguments.size())
-            return std::unexpected(arg + u" needs a value"_s);
+            return std::unexpected(arg + QStringLiteral(" needs a value"));
         const QString value = arguments.at(++i);
-        if (arg == "--file"_L1)
+        if (arg == QLatin1StringView("--file"))
             options.file = value;
-        else if (arg == "--mode"_L1)
+        else if (arg == QLatin1StringView("--mode"))
             options.mode = value;
-        else if (arg == "--backend"_L1)
+        else if (arg == QLatin1StringView("--backend"))
             options.backend = value;
         else
             options.token = value;
     }
     if (options.file.isEmpty())
-        return std::unexpected(u"--file AUDIO is required"_s);
+        return std::unexpected(QStringLiteral("--file AUDIO is required"));
     if (!QFileInfo(options.file).isReadable())
-        return std::unexpected(u"cannot read %1"_s.arg(options.file));
+        return std::unexpected(QStringLiteral("cannot read %1").arg(options.file));
     return options;
 }
 
@@ -95,10 +93,10 @@ public:
     // "microphone" here is the recording, whose own failure says more.
     void onError(const QString &error, const QString &kind) override
     {
-        if (kind == "microphone"_L1)
+        if (kind == QLatin1StringView("microphone"))
             return fail(error);
         const QString shown = ui::errorText({.name = {}, .message = error}, ui::ErrorKind::Transcription);
-        fail(shown == error ? error : u"%1 (%2)"_s.arg(shown, error));
+        fail(shown == error ? error : QStringLiteral("%1 (%2)").arg(shown, error));
     }
     void onPartial(const QString &) override {}
     void onMicrophonePermission(const QString &) override {}
@@ -115,12 +113,13 @@ public:
     }
     bool streamingTranscription() const override { return streaming_; }
     // The recording's end stops it, not silence.
-    QString hotkeyBehavior() const override { return u"toggle"_s; }
+    QString hotkeyBehavior() const override { return QStringLiteral("toggle"); }
     QString silenceSensitivity() const override { return silenceSensitivity_; }
 
     void fail(const QString &message)
     {
-        std::fprintf(err_, "orvik-cli dictate: %s\n", qPrintable(message.isEmpty() ? u"no text"_s : message));
+        std::fprintf(err_, "orvik-cli dictate: %s\n",
+                     qPrintable(message.isEmpty() ? QStringLiteral("no text") : message));
         finished(1);
     }
 
@@ -136,7 +135,8 @@ private:
 std::expected<QString, QString> storedSessionToken(bridge::Bridge &bridge)
 {
     std::optional<bridge::Result> answer;
-    bridge.invoke(u"orvik_secure_session_load"_s, {}, [&answer](bridge::Result result) { answer = std::move(result); });
+    bridge.invoke(QStringLiteral("orvik_secure_session_load"), {},
+                  [&answer](bridge::Result result) { answer = std::move(result); });
     while (!answer)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!*answer)
@@ -148,7 +148,7 @@ std::expected<QString, QString> storedSessionToken(bridge::Bridge &bridge)
 
 bool dictateWantsHelp(const QStringList &arguments)
 {
-    return arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s);
+    return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
 }
 
 int printDictateUsage(std::FILE *out)
@@ -240,7 +240,7 @@ int dictateCommand(const QStringList &arguments, native::NativeLayer &layer, std
     if (done)
         return code;
     if (!stream || !host.isRecordingActive()) {
-        host.fail(u"the recording could not be started"_s);
+        host.fail(QStringLiteral("the recording could not be started"));
         return 1;
     }
     QObject::connect(stream, &ui::AudioStream::ended, &engine, [&host] { host.requestStop(); });

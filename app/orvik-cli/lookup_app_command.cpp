@@ -41,11 +41,11 @@ int lookupAppCommand(const QStringList &arguments, std::FILE *out, std::FILE *er
     QString rules_path;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &option = arguments.at(i);
-        QString *target = option == QLatin1String("--title")     ? &snapshot.rawTitle
-                          : option == QLatin1String("--bundle")  ? &snapshot.rawBundle
-                          : option == QLatin1String("--process") ? &snapshot.rawProcess
-                          : option == QLatin1String("--rules")   ? &rules_path
-                                                                 : nullptr;
+        QString *target = option == QLatin1StringView("--title")     ? &snapshot.rawTitle
+                          : option == QLatin1StringView("--bundle")  ? &snapshot.rawBundle
+                          : option == QLatin1StringView("--process") ? &snapshot.rawProcess
+                          : option == QLatin1StringView("--rules")   ? &rules_path
+                                                                     : nullptr;
         if (target == nullptr)
             return fail(err, QStringLiteral("unknown option '%1'").arg(option), 2);
         if (i + 1 >= arguments.size())

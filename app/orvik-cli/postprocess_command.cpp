@@ -11,9 +11,6 @@
 
 namespace orvik::cli {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 constexpr char kUsage[] =
     "usage: orvik-cli postprocess [--snippets FILE] [--no-voice-commands] [--language CODE] TEXT\n";
 
@@ -27,13 +24,14 @@ std::expected<QList<ui::TextSnippet>, QString> readSnippets(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(u"cannot read %1: %2"_s.arg(path, file.errorString()));
+        return std::unexpected(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
-        return std::unexpected(u"%1 is not valid JSON: %2"_s.arg(path, error.errorString()));
+        return std::unexpected(QStringLiteral("%1 is not valid JSON: %2").arg(path, error.errorString()));
     if (!doc.isArray())
-        return std::unexpected(u"%1 must hold a JSON array of {\"trigger\", \"expansion\"} objects"_s.arg(path));
+        return std::unexpected(
+            QStringLiteral("%1 must hold a JSON array of {\"trigger\", \"expansion\"} objects").arg(path));
     return ui::normaliseSnippets(doc.array());
 }
 
@@ -43,23 +41,23 @@ int runPostprocess(const QStringList &arguments, std::FILE *out, std::FILE *err)
 {
     QString snippetsPath;
     bool voiceCommands = true;
-    QString language = u"auto"_s;
+    QString language = QStringLiteral("auto");
     QStringList words;
     bool optionsEnded = false;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
-        if (optionsEnded || !arg.startsWith(u"--"_s)) {
+        if (optionsEnded || !arg.startsWith(QStringLiteral("--"))) {
             words.append(arg);
-        } else if (arg == "--"_L1) {
+        } else if (arg == QLatin1StringView("--")) {
             optionsEnded = true;
-        } else if (arg == "--no-voice-commands"_L1) {
+        } else if (arg == QLatin1StringView("--no-voice-commands")) {
             voiceCommands = false;
-        } else if (arg == "--snippets"_L1 || arg == "--language"_L1) {
+        } else if (arg == QLatin1StringView("--snippets") || arg == QLatin1StringView("--language")) {
             if (i + 1 >= arguments.size())
-                return fail(err, arg + u" needs a value"_s);
-            (arg == "--snippets"_L1 ? snippetsPath : language) = arguments.at(++i);
-        } else if (arg == "--help"_L1) {
+                return fail(err, arg + QStringLiteral(" needs a value"));
+            (arg == QLatin1StringView("--snippets") ? snippetsPath : language) = arguments.at(++i);
+        } else if (arg == QLatin1StringView("--help")) {
             std::fputs(kUsage, out);
             return 0;
         } else {
@@ -74,7 +72,8 @@ int runPostprocess(const QStringList &arguments, std::FILE *out, std::FILE *err)
 
     language = language.trimmed().toLower();
     if (!ui::inputLanguageCodes().contains(language))
-        return fail(err, u"--language must be one of: "_s + ui::inputLanguageCodes().join(u", "_s));
+        return fail(err, QStringLiteral("--language must be one of: ") +
+                             ui::inputLanguageCodes().join(QStringLiteral(", ")));
 
     QList<ui::TextSnippet> snippets;
     if (!snippetsPath.isEmpty()) {

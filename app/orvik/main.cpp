@@ -3,9 +3,9 @@
 
 #include "app/display_platform.h"
 #include "src/lib/app_identity.h"
-#include "src/wiring/native_layer.h"
 #include "src/shell/shell_commands.h"
 #include "src/updates/launch_update_task.h"
+#include "src/wiring/native_layer.h"
 #include "ui/ui_layer.h"
 
 #include <QApplication>

@@ -43,8 +43,9 @@ struct Servers {
         token = nlohmann::json::parse(reg->body)["session_token"];
         const auto user = backend->context().accounts.find_user("bench@example.com");
         for (int i = 0; i < 200; ++i) {
-            backend->context().history.add(user->id, "job", "a dictation of about average length, number " +
-                                                                 std::to_string(i), "clean", "desktop", "en");
+            backend->context().history.add(user->id, "job",
+                                           "a dictation of about average length, number " + std::to_string(i), "clean",
+                                           "desktop", "en");
         }
 
         bare.new_task_queue = [] { return new httplib::ThreadPool(16); };

@@ -39,23 +39,29 @@ int main(int argc, char **argv)
 
     // Processing time per second of audio: an iteration-invariant rate of the
     // audio length, inverted.
-    const auto rtf = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
-    benchmark::RegisterBenchmark("decode", [&](benchmark::State &state) {
-        for (auto _ : state)
-            benchmark::DoNotOptimize(decode_audio(upload, 3600));
-        state.counters["real_time_factor"] = rtf;
-    })->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("decode_and_recognise", [&](benchmark::State &state) {
-        std::string text;
-        for (auto _ : state) {
-            const auto audio = decode_audio(upload, 3600);
-            text = (*recognizer)->recognize(audio->samples).value_or("");
-        }
-        state.counters["real_time_factor"] = rtf;
-        state.counters["audio_seconds"] = seconds;
-        state.SetLabel(text.substr(0, 60));
-    })->UseRealTime()->Unit(benchmark::kMillisecond);
+    const auto rtf =
+        benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    benchmark::RegisterBenchmark("decode",
+                                 [&](benchmark::State &state) {
+                                     for (auto _ : state)
+                                         benchmark::DoNotOptimize(decode_audio(upload, 3600));
+                                     state.counters["real_time_factor"] = rtf;
+                                 })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("decode_and_recognise",
+                                 [&](benchmark::State &state) {
+                                     std::string text;
+                                     for (auto _ : state) {
+                                         const auto audio = decode_audio(upload, 3600);
+                                         text = (*recognizer)->recognize(audio->samples).value_or("");
+                                     }
+                                     state.counters["real_time_factor"] = rtf;
+                                     state.counters["audio_seconds"] = seconds;
+                                     state.SetLabel(text.substr(0, 60));
+                                 })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

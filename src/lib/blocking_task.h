@@ -15,8 +15,7 @@
 
 namespace orvik::native {
 
-template <typename T>
-std::expected<T, QString> run_and_await(QThreadPool &pool, std::function<T()> work)
+template <typename T> std::expected<T, QString> run_and_await(QThreadPool &pool, std::function<T()> work)
 {
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();

@@ -10,7 +10,8 @@ void EventBus::emit_event(const QString &name, const QJsonValue &payload)
 {
     // Always queued, so an event emitted inside a handler or a command never
     // re-enters the listener that caused it.
-    QMetaObject::invokeMethod(this, [this, name, payload] { deliver(name, payload); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name, payload] { deliver(name, payload); }, Qt::QueuedConnection);
 }
 
 void EventBus::deliver(const QString &name, const QJsonValue &payload)

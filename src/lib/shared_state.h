@@ -14,11 +14,9 @@
 namespace orvik::native {
 
 // A value guarded by its own mutex; the only way in is with().
-template <typename T>
-class Guarded {
+template <typename T> class Guarded {
 public:
-    template <typename F>
-    decltype(auto) with(F &&f)
+    template <typename F> decltype(auto) with(F &&f)
     {
         std::lock_guard lock(mutex_);
         return std::forward<F>(f)(value_);

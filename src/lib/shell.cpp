@@ -33,10 +33,8 @@ protected:
 }  // namespace
 
 Shell::Shell(ShellFacilities facilities, QObject *parent)
-    : QObject(parent),
-      clipboard_(std::move(facilities.clipboard)),
-      global_shortcuts_(std::move(facilities.global_shortcuts)),
-      tray_(std::move(facilities.tray)),
+    : QObject(parent), clipboard_(std::move(facilities.clipboard)),
+      global_shortcuts_(std::move(facilities.global_shortcuts)), tray_(std::move(facilities.tray)),
       autostart_(std::move(facilities.autostart)),
       timers_(facilities.timers ? std::move(facilities.timers) : std::make_unique<MainThreadTimers>(*this))
 {

@@ -10,7 +10,7 @@ bool has_display()
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    return platform != QLatin1StringView("offscreen") && platform != QLatin1StringView("minimal");
 }
 
 WindowRegistry::~WindowRegistry()

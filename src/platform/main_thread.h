@@ -21,8 +21,7 @@ inline constexpr auto kMainThreadWait = std::chrono::seconds(5);
 // `fn` returns std::expected<T, QString>. When the context is destroyed before
 // the call ran (the app shuts down) or the main thread stays busy past the
 // bounded wait, the answer is an error instead of a hang.
-template <typename F>
-auto on_main_thread(QObject &context, F fn) -> std::invoke_result_t<F>
+template <typename F> auto on_main_thread(QObject &context, F fn) -> std::invoke_result_t<F>
 {
     using Result = std::invoke_result_t<F>;
     if (QThread::currentThread() == context.thread())

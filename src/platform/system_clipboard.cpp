@@ -22,8 +22,7 @@ QGuiApplication *gui_app()
 
 // Runs `fn` on the GUI thread and returns its result, or an error when the
 // GUI thread does not answer in time (for example while the app shuts down).
-template <typename T, typename F>
-std::expected<T, QString> on_gui_thread(F fn)
+template <typename T, typename F> std::expected<T, QString> on_gui_thread(F fn)
 {
     auto *app = gui_app();
     if (!app)
@@ -32,7 +31,8 @@ std::expected<T, QString> on_gui_thread(F fn)
         return fn();
     auto promise = std::make_shared<std::promise<std::expected<T, QString>>>();
     auto future = promise->get_future();
-    QMetaObject::invokeMethod(app, [promise, fn] { promise->set_value(fn()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [promise, fn] { promise->set_value(fn()); }, Qt::QueuedConnection);
     if (future.wait_for(kGuiThreadWait) != std::future_status::ready)
         return std::unexpected(QStringLiteral("the clipboard did not answer in time"));
     return future.get();
@@ -87,8 +87,7 @@ public:
     }
 
     // Our own reads of our own content must not count as a paste.
-    template <typename F>
-    auto reading_own(F fn)
+    template <typename F> auto reading_own(F fn)
     {
         ++own_reads_;
         auto result = fn();
@@ -158,7 +157,11 @@ SystemClipboard::SystemClipboard()
     }
     std::promise<void> created;
     QMetaObject::invokeMethod(
-        app, [this, &created] { tracker_ = std::make_shared<Tracker>(); created.set_value(); },
+        app,
+        [this, &created] {
+            tracker_ = std::make_shared<Tracker>();
+            created.set_value();
+        },
         Qt::BlockingQueuedConnection);
 }
 
@@ -225,7 +228,8 @@ void SystemClipboard::when_content_taken(std::chrono::milliseconds limit, std::f
         return;
     }
     QMetaObject::invokeMethod(
-        tracker_.get(), [tracker = tracker_, limit, done = std::move(done)]() mutable { tracker->when_taken(limit, std::move(done)); },
+        tracker_.get(),
+        [tracker = tracker_, limit, done = std::move(done)]() mutable { tracker->when_taken(limit, std::move(done)); },
         Qt::QueuedConnection);
 }
 

@@ -14,8 +14,7 @@ namespace {
 
 QString platform_name()
 {
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::platformName()
-                                                                          : QString();
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::platformName() : QString();
 }
 
 }  // namespace
@@ -28,13 +27,13 @@ std::unique_ptr<Clipboard> make_system_clipboard()
 std::unique_ptr<GlobalShortcuts> make_system_global_shortcuts()
 {
     const QString platform = platform_name();
-    if (platform == QLatin1String("xcb")) {
+    if (platform == QLatin1StringView("xcb")) {
         if (auto x11 = X11GlobalShortcuts::create())
             return std::move(*x11);
         else
             return std::make_unique<UnavailableGlobalShortcuts>(x11.error());
     }
-    if (platform.isEmpty() || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+    if (platform.isEmpty() || platform == QLatin1StringView("offscreen") || platform == QLatin1StringView("minimal"))
         return std::make_unique<UnavailableGlobalShortcuts>(QStringLiteral("no display is connected"));
     return std::make_unique<UnavailableGlobalShortcuts>(
         QStringLiteral("global hotkeys need an X11 session; this one runs on %1").arg(platform));

@@ -19,9 +19,10 @@ std::expected<void, QString> validate_backend_url(const QString &cleaned)
         return std::unexpected(QStringLiteral("Backend URL is not a valid URL."));
     const QString scheme = url.scheme();  // QUrl lower-cases scheme and host
     const QString host = url.host();
-    if (scheme == QLatin1String("https") && !host.isEmpty())
+    if (scheme == QLatin1StringView("https") && !host.isEmpty())
         return {};
-    if (scheme == QLatin1String("http") && (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1")))
+    if (scheme == QLatin1StringView("http") &&
+        (host == QLatin1StringView("localhost") || host == QLatin1StringView("127.0.0.1")))
         return {};
     return std::unexpected(QStringLiteral("Backend URL must use https:// (http is only allowed for localhost)."));
 }

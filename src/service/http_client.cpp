@@ -199,9 +199,9 @@ std::expected<HttpReply, QString> HttpClient::post_multipart(const QByteArray &u
 }
 
 std::expected<StreamedReply, QString> HttpClient::get_streamed(const QByteArray &url,
-                                                              const std::vector<QByteArray> &headers,
-                                                              const BodySink &sink,
-                                                              const std::atomic_bool *cancel) const
+                                                               const std::vector<QByteArray> &headers,
+                                                               const BodySink &sink,
+                                                               const std::atomic_bool *cancel) const
 {
     std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
     if (!easy)

@@ -21,7 +21,7 @@ public:
     bool number_unsigned(number_unsigned_t v) override
     {
         return v <= static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max()) ? put(static_cast<qint64>(v))
-                                                                                        : put(static_cast<double>(v));
+                                                                                       : put(static_cast<double>(v));
     }
     bool number_float(number_float_t v, const string_t &) override { return put(v); }
     bool string(string_t &v) override { return put(QString::fromStdString(v)); }

@@ -42,7 +42,7 @@ bridge::Result transcribe_microphone_audio(const TranscriptionArgs &args, platfo
         return std::unexpected(response.error());
 
     if (args.copy_to_clipboard) {
-        const QString text = response->value(QLatin1String("text")).toString();
+        const QString text = response->value(QLatin1StringView("text")).toString();
         if (auto copied = clipboard.write_text(text); !copied)
             return std::unexpected(QStringLiteral("Could not copy to clipboard: ") + copied.error());
     }

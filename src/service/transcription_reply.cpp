@@ -24,7 +24,7 @@ std::expected<QJsonObject, QString> parse_success(const HttpReply &reply, bool c
 
     // Type rules of the reply: `text` is a required string, the optional
     // members may be null, everything unknown is ignored.
-    const QJsonValue text = body.value(QLatin1String("text"));
+    const QJsonValue text = body.value(QLatin1StringView("text"));
     if (!text.isString())
         return std::unexpected(kParseFailure + (text.isUndefined() ? QStringLiteral("missing member `text`")
                                                                    : QStringLiteral("member `text` is not a string")));
@@ -44,7 +44,7 @@ std::expected<QJsonObject, QString> parse_success(const HttpReply &reply, bool c
         return std::unexpected(detected.error());
 
     QJsonArray warnings;
-    const QJsonValue service_warnings = body.value(QLatin1String("warnings"));
+    const QJsonValue service_warnings = body.value(QLatin1StringView("warnings"));
     if (service_warnings.isArray()) {
         for (const QJsonValue &w : service_warnings.toArray()) {
             if (!w.isString())
@@ -58,18 +58,20 @@ std::expected<QJsonObject, QString> parse_success(const HttpReply &reply, bool c
     if (copied)
         warnings.append(QString::fromUtf8(kClipboardNotice));
 
-    const QJsonValue receipt = body.value(QLatin1String("privacy_receipt"));
+    const QJsonValue receipt = body.value(QLatin1StringView("privacy_receipt"));
     const auto normalized = normalize_privacy_receipt(receipt);
-    const QJsonValue timings = body.value(QLatin1String("timings"));
+    const QJsonValue timings = body.value(QLatin1StringView("timings"));
 
     QJsonObject out;
-    out.insert(QLatin1String("text"), text);
-    out.insert(QLatin1String("provider"), provider->isNull() ? QJsonValue(QStringLiteral("orvik-backend")) : *provider);
-    out.insert(QLatin1String("copied"), copied);
-    out.insert(QLatin1String("warnings"), warnings);
-    out.insert(QLatin1String("detectedLanguage"), *detected);
-    out.insert(QLatin1String("privacyReceipt"), normalized ? QJsonValue(*normalized) : QJsonValue(QJsonValue::Null));
-    out.insert(QLatin1String("timings"), timings.isUndefined() ? QJsonValue(QJsonValue::Null) : timings);
+    out.insert(QLatin1StringView("text"), text);
+    out.insert(QLatin1StringView("provider"),
+               provider->isNull() ? QJsonValue(QStringLiteral("orvik-backend")) : *provider);
+    out.insert(QLatin1StringView("copied"), copied);
+    out.insert(QLatin1StringView("warnings"), warnings);
+    out.insert(QLatin1StringView("detectedLanguage"), *detected);
+    out.insert(QLatin1StringView("privacyReceipt"),
+               normalized ? QJsonValue(*normalized) : QJsonValue(QJsonValue::Null));
+    out.insert(QLatin1StringView("timings"), timings.isUndefined() ? QJsonValue(QJsonValue::Null) : timings);
     return out;
 }
 
@@ -81,7 +83,7 @@ QString failure_text(const HttpReply &reply)
     const auto parsed = parse_json_strict(reply.body);
     if (!parsed || !parsed->isObject())
         return text;
-    const QJsonValue detail = parsed->toObject().value(QLatin1String("detail"));
+    const QJsonValue detail = parsed->toObject().value(QLatin1StringView("detail"));
     if (!detail.isString())
         return text;
     const QString reduced = reduce_detail(detail.toString());

@@ -42,7 +42,8 @@ std::expected<TranscriptionUpload, QString> build_transcription_upload(const Tra
         return std::unexpected(QStringLiteral("Invalid audio payload: ") + audio.error());
 
     const QString content_type = args.mime_type.isEmpty() ? QStringLiteral("audio/webm") : args.mime_type;
-    const QByteArray filename = args.mime_type.contains(QLatin1String("wav")) ? "microphone.wav" : "microphone.webm";
+    const QByteArray filename =
+        args.mime_type.contains(QLatin1StringView("wav")) ? "microphone.wav" : "microphone.webm";
     if (auto valid = validate_media_type(content_type); !valid)
         return std::unexpected(QStringLiteral("Invalid audio mime type: ") + valid.error());
 
@@ -60,7 +61,7 @@ std::expected<TranscriptionUpload, QString> build_transcription_upload(const Tra
         upload.parts.push_back(field("input_language", *language));
     if (auto dictionary = trimmed_value(args.custom_dictionary))
         upload.parts.push_back(field("custom_dictionary", *dictionary));
-    if (auto model = trimmed_value(args.transcription_model); model && *model != QLatin1String("auto"))
+    if (auto model = trimmed_value(args.transcription_model); model && *model != QLatin1StringView("auto"))
         upload.parts.push_back(field("transcription_model", *model));
     if (args.store_history)
         upload.parts.push_back(field("store_history", QStringLiteral("true")));

@@ -18,18 +18,12 @@ constexpr Hotkey::Modifier kControlSpelling = Hotkey::Control;
 std::optional<Hotkey::Modifier> modifier_named(const QString &name)
 {
     static const QHash<QString, Hotkey::Modifier> modifiers{
-        {QStringLiteral("shift"), Hotkey::Shift},
-        {QStringLiteral("alt"), Hotkey::Alt},
-        {QStringLiteral("option"), Hotkey::Alt},
-        {QStringLiteral("cmd"), Hotkey::Super},
-        {QStringLiteral("command"), Hotkey::Super},
-        {QStringLiteral("meta"), Hotkey::Super},
-        {QStringLiteral("super"), Hotkey::Super},
-        {QStringLiteral("win"), Hotkey::Super},
-        {QStringLiteral("ctrl"), kControlSpelling},
-        {QStringLiteral("control"), kControlSpelling},
-        {QStringLiteral("cmdorctrl"), kControlSpelling},
-        {QStringLiteral("commandorcontrol"), kControlSpelling},
+        {QStringLiteral("shift"), Hotkey::Shift},        {QStringLiteral("alt"), Hotkey::Alt},
+        {QStringLiteral("option"), Hotkey::Alt},         {QStringLiteral("cmd"), Hotkey::Super},
+        {QStringLiteral("command"), Hotkey::Super},      {QStringLiteral("meta"), Hotkey::Super},
+        {QStringLiteral("super"), Hotkey::Super},        {QStringLiteral("win"), Hotkey::Super},
+        {QStringLiteral("ctrl"), kControlSpelling},      {QStringLiteral("control"), kControlSpelling},
+        {QStringLiteral("cmdorctrl"), kControlSpelling}, {QStringLiteral("commandorcontrol"), kControlSpelling},
     };
     if (auto it = modifiers.constFind(name); it != modifiers.constEnd())
         return *it;
@@ -118,8 +112,8 @@ std::expected<Hotkey, QString> parse_accelerator(const QString &accelerator)
         has_key = true;
     }
     if (!has_key)
-        return std::unexpected(QStringLiteral("accelerator %1 has no non-modifier key (e.g. Space, A)")
-                                   .arg(debug_form(accelerator)));
+        return std::unexpected(
+            QStringLiteral("accelerator %1 has no non-modifier key (e.g. Space, A)").arg(debug_form(accelerator)));
     return hotkey;
 }
 

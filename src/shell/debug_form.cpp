@@ -21,21 +21,19 @@ bool prints(char32_t c)
     case QChar::Separator_Paragraph:
     // Combining marks would fuse with the quote or the escape before them.
     case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-        return false;
-    default:
-        return true;
+    case QChar::Mark_Enclosing: return false;
+    default: return true;
     }
 }
 
 void append_escaped(QString &out, char32_t c, char32_t quote)
 {
     switch (c) {
-    case U'\0': out += QLatin1String("\\0"); return;
-    case U'\t': out += QLatin1String("\\t"); return;
-    case U'\r': out += QLatin1String("\\r"); return;
-    case U'\n': out += QLatin1String("\\n"); return;
-    case U'\\': out += QLatin1String("\\\\"); return;
+    case U'\0': out += QLatin1StringView("\\0"); return;
+    case U'\t': out += QLatin1StringView("\\t"); return;
+    case U'\r': out += QLatin1StringView("\\r"); return;
+    case U'\n': out += QLatin1StringView("\\n"); return;
+    case U'\\': out += QLatin1StringView("\\\\"); return;
     default: break;
     }
     if (c == quote) {

@@ -67,8 +67,8 @@ QJsonObject desktop_integration_state(const QString &configured_hotkey,
 void register_desktop_integration_command(CommandDispatcher &dispatcher, Shell &shell)
 {
     dispatcher.register_command("get_desktop_integration_state", [&shell](const CommandArgs &args) {
-        const auto registered = shell.state().activeHotkey.with(
-            [](ActiveHotkeyData &data) { return data.dictation.accelerator; });
+        const auto registered =
+            shell.state().activeHotkey.with([](ActiveHotkeyData &data) { return data.dictation.accelerator; });
         return bridge::Result(desktop_integration_state(args.string("configuredHotkey"), registered));
     });
 }

@@ -39,8 +39,9 @@ bridge::Result register_hotkey(Shell &shell, HotkeyRole role, const QString &acc
     });
 
     if (auto registered = shortcuts.register_hotkey(*hotkey); !registered) {
-        const QString prefix = role == HotkeyRole::Dictation ? QStringLiteral("Could not register hotkey ")
-                                                             : QStringLiteral("Could not register selection-transform hotkey ");
+        const QString prefix = role == HotkeyRole::Dictation
+                                   ? QStringLiteral("Could not register hotkey ")
+                                   : QStringLiteral("Could not register selection-transform hotkey ");
         return std::unexpected(prefix + debug_form(accelerator) + QStringLiteral(": ") + registered.error());
     }
 
@@ -89,8 +90,9 @@ void register_hotkey_commands(CommandDispatcher &dispatcher, Shell &shell)
     dispatcher.register_command("register_global_hotkey", [&shell](const CommandArgs &args) {
         return register_hotkey(shell, HotkeyRole::Dictation, args.string("accelerator"));
     });
-    dispatcher.register_command("unregister_global_hotkey",
-                                [&shell](const CommandArgs &) { return unregister_hotkey(shell, HotkeyRole::Dictation); });
+    dispatcher.register_command("unregister_global_hotkey", [&shell](const CommandArgs &) {
+        return unregister_hotkey(shell, HotkeyRole::Dictation);
+    });
     dispatcher.register_command("register_selection_transform_hotkey", [&shell](const CommandArgs &args) {
         return register_hotkey(shell, HotkeyRole::SelectionTransform, args.string("accelerator"));
     });

@@ -78,8 +78,8 @@ void hide_indicator_if_present(Shell &shell)
 void arm_recording_indicator_hide(Shell &shell, std::uint64_t generation, std::chrono::milliseconds delay)
 {
     shell.timers().run_after(delay, [&shell, generation] {
-        const bool current = shell.state().indicatorPhase.with(
-            [&](IndicatorPhaseData &data) { return data.generation == generation; });
+        const bool current =
+            shell.state().indicatorPhase.with([&](IndicatorPhaseData &data) { return data.generation == generation; });
         if (!current)
             return;
         (void)platform::on_main_thread(shell, [&shell]() -> std::expected<void, QString> {
@@ -126,13 +126,14 @@ bridge::Result set_recording_indicator_phase(Shell &shell, const QString &phase)
 {
     const std::uint64_t generation = next_indicator_generation(shell);
 
-    if (phase == QLatin1String("hidden")) {
+    if (phase == QLatin1StringView("hidden")) {
         return platform::on_main_thread(shell, [&shell]() -> bridge::Result {
             hide_indicator_if_present(shell);
             return QJsonValue(QJsonValue::Null);
         });
     }
-    if (phase != QLatin1String("recording") && phase != QLatin1String("processing") && phase != QLatin1String("done"))
+    if (phase != QLatin1StringView("recording") && phase != QLatin1StringView("processing") &&
+        phase != QLatin1StringView("done"))
         return std::unexpected(QStringLiteral("unknown recording indicator phase: ") + phase);
 
     auto shown = platform::on_main_thread(shell, [&shell, phase]() -> bridge::Result {
@@ -145,9 +146,9 @@ bridge::Result set_recording_indicator_phase(Shell &shell, const QString &phase)
     });
     if (!shown)
         return shown;
-    if (phase == QLatin1String("processing"))
+    if (phase == QLatin1StringView("processing"))
         arm_recording_indicator_hide(shell, generation, kProcessingHideDelay);
-    else if (phase == QLatin1String("done"))
+    else if (phase == QLatin1StringView("done"))
         arm_recording_indicator_hide(shell, generation, kDoneHideDelay);
     return shown;
 }

@@ -32,14 +32,14 @@ void hide_main_window(Shell &shell)
 
 void on_menu_item(Shell &shell, const QString &id)
 {
-    if (id == QLatin1String("show")) {
+    if (id == QLatin1StringView("show")) {
         show_main_window(shell);
-    } else if (id == QLatin1String("hide")) {
+    } else if (id == QLatin1StringView("hide")) {
         hide_main_window(shell);
-    } else if (id == QLatin1String("start-recording") || id == QLatin1String("view-history")) {
+    } else if (id == QLatin1StringView("start-recording") || id == QLatin1StringView("view-history")) {
         show_main_window(shell);
         shell.emit_event(QString::fromLatin1(bridge::events::kTrayAction), id);
-    } else if (id == QLatin1String("quit")) {
+    } else if (id == QLatin1StringView("quit")) {
         QCoreApplication::exit(0);
     }
 }
@@ -138,8 +138,9 @@ bridge::Result set_tray_recording(Shell &shell, bool recording)
 
 void register_tray_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
-    dispatcher.register_command("orvik_set_tray_tooltip",
-                                [&shell](const CommandArgs &args) { return set_tray_tooltip(shell, args.string("text")); });
+    dispatcher.register_command("orvik_set_tray_tooltip", [&shell](const CommandArgs &args) {
+        return set_tray_tooltip(shell, args.string("text"));
+    });
     dispatcher.register_command("orvik_set_tray_recording", [&shell](const CommandArgs &args) {
         return set_tray_recording(shell, args.boolean("recording"));
     });

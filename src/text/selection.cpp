@@ -39,8 +39,8 @@ std::expected<QString, QString> selection_transform_read_selection(const TextEnv
 {
     if (auto cleared = env.clipboard.write_text(QString()); !cleared)
         return std::unexpected(QStringLiteral("could not clear clipboard before copy: ") + cleared.error());
-    auto sent = run_and_await<std::expected<void, QString>>(env.keystroke_pool,
-                                                            [&input = env.input] { return send_copy_keystroke(input); });
+    auto sent = run_and_await<std::expected<void, QString>>(
+        env.keystroke_pool, [&input = env.input] { return send_copy_keystroke(input); });
     if (!sent)
         return std::unexpected(QStringLiteral("copy task join failed: ") + sent.error());
     if (!*sent)

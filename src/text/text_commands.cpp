@@ -41,8 +41,8 @@ void register_text_commands(CommandDispatcher &dispatcher, Shell &shell, TextFac
     // Shared by the handlers, which may outlive this call on worker threads.
     struct Context {
         Context(Shell &shell, TextFacilities given)
-            : facilities(std::move(given)),
-              env{shell.clipboard(), *facilities.input, shell.blocking_pool(), facilities.pause}
+            : facilities(std::move(given)), env{shell.clipboard(), *facilities.input, shell.blocking_pool(),
+                                                facilities.pause}
         {
         }
         TextFacilities facilities;

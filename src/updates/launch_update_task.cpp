@@ -126,17 +126,23 @@ LaunchUpdateTask::LaunchUpdateTask(Shell &shell) : stop_(std::make_shared<StopSi
         // between two events rather than under some worker's feet.
         .restart =
             [restart = services.restart, stop = stop_] {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [restart, stop] {
-                    if (stop->stopped())
-                        return;
-                    if (auto restarted = restart(); !restarted)
-                        updater_log(QStringLiteral("restart failed: ") + restarted.error());
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [restart, stop] {
+                        if (stop->stopped())
+                            return;
+                        if (auto restarted = restart(); !restarted)
+                            updater_log(QStringLiteral("restart failed: ") + restarted.error());
+                    },
+                    Qt::QueuedConnection);
             },
     };
     shell.startup_steps().start_launch_update_task = [hooks = std::move(hooks)] { auto_update_on_launch(hooks); };
 }
 
-LaunchUpdateTask::~LaunchUpdateTask() { stop_->stop(); }
+LaunchUpdateTask::~LaunchUpdateTask()
+{
+    stop_->stop();
+}
 
 }  // namespace orvik::native

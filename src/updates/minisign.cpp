@@ -71,7 +71,8 @@ std::expected<MinisignPublicKey, QString> parse_minisign_public_key(QByteArrayVi
     if (!raw)
         return std::unexpected(QStringLiteral("the key line is not base64: ") + raw.error());
     if (raw->size() != kPublicKeyBytes)
-        return std::unexpected(QStringLiteral("the key line has %1 bytes instead of %2").arg(raw->size()).arg(kPublicKeyBytes));
+        return std::unexpected(
+            QStringLiteral("the key line has %1 bytes instead of %2").arg(raw->size()).arg(kPublicKeyBytes));
     if (!raw->startsWith("Ed"))
         return std::unexpected(QStringLiteral("the key is not an Ed25519 key"));
     MinisignPublicKey key;
@@ -110,8 +111,8 @@ std::expected<MinisignSignature, QString> parse_minisign_signature(QByteArrayVie
     else if (raw->startsWith("Ed"))
         signature.algorithm = MinisignAlgorithm::Legacy;
     else
-        return std::unexpected(QStringLiteral("unsupported signature algorithm \"%1\"")
-                                   .arg(QString::fromLatin1(raw->left(2).toHex())));
+        return std::unexpected(
+            QStringLiteral("unsupported signature algorithm \"%1\"").arg(QString::fromLatin1(raw->left(2).toHex())));
     copy_bytes(signature.key_id, *raw, 2);
     copy_bytes(signature.signature, *raw, 10);
 
@@ -152,8 +153,8 @@ std::expected<void, QString> verify_minisign_file(const QString &path, const Min
                                       static_cast<unsigned long long>(n));
         }
         crypto_generichash_final(&state, digest.data(), digest.size());
-        valid = crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
-                                            key.key.data()) == 0;
+        valid =
+            crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) == 0;
     } else {
         // The legacy form signs the whole file; mapping it keeps it out of the heap.
         const qint64 size = file.size();

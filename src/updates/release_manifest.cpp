@@ -9,8 +9,8 @@ namespace {
 
 std::optional<ReleaseDownload> download_entry(const QJsonObject &object)
 {
-    const QJsonValue url = object.value(QLatin1String("url"));
-    const QJsonValue signature = object.value(QLatin1String("signature"));
+    const QJsonValue url = object.value(QLatin1StringView("url"));
+    const QJsonValue signature = object.value(QLatin1StringView("signature"));
     if (!url.isString() || url.toString().isEmpty() || !signature.isString() || signature.toString().isEmpty())
         return std::nullopt;
     return ReleaseDownload{url.toString(), signature.toString()};
@@ -21,11 +21,11 @@ std::optional<ReleaseDownload> download_entry(const QJsonObject &object)
 QString manifest_platform_key()
 {
     QString arch = QSysInfo::currentCpuArchitecture();
-    if (arch == QLatin1String("arm64"))
+    if (arch == QLatin1StringView("arm64"))
         arch = QStringLiteral("aarch64");
-    else if (arch == QLatin1String("i386"))
+    else if (arch == QLatin1StringView("i386"))
         arch = QStringLiteral("i686");
-    else if (arch == QLatin1String("arm"))
+    else if (arch == QLatin1StringView("arm"))
         arch = QStringLiteral("armv7");
     return QSysInfo::kernelType() + QLatin1Char('-') + arch;
 }
@@ -40,15 +40,15 @@ std::expected<Release, QString> parse_release_manifest(QByteArrayView json, cons
         return std::unexpected(QStringLiteral("the release manifest is not a JSON object"));
     const QJsonObject root = document.object();
 
-    const QJsonValue version = root.value(QLatin1String("version"));
+    const QJsonValue version = root.value(QLatin1StringView("version"));
     if (!version.isString())
         return std::unexpected(QStringLiteral("the release manifest has no \"version\""));
 
     Release manifest;
     manifest.version = version.toString();
-    manifest.notes = root.value(QLatin1String("notes")).toString();
-    manifest.pub_date = root.value(QLatin1String("pub_date")).toString();
-    const QJsonObject platforms = root.value(QLatin1String("platforms")).toObject();
+    manifest.notes = root.value(QLatin1StringView("notes")).toString();
+    manifest.pub_date = root.value(QLatin1StringView("pub_date")).toString();
+    const QJsonObject platforms = root.value(QLatin1StringView("platforms")).toObject();
     manifest.download = download_entry(platforms.value(platform).toObject());
     if (!manifest.download)
         manifest.download = download_entry(root);

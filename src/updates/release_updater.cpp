@@ -34,7 +34,8 @@ std::expected<HttpClient *, QString> updater_http_client()
 
 bool is_loopback(const QString &host)
 {
-    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
+    return host == QLatin1StringView("localhost") || host == QLatin1StringView("127.0.0.1") ||
+           host == QLatin1StringView("::1");
 }
 
 // Update metadata decides what gets installed, so it travels over HTTPS;
@@ -44,20 +45,20 @@ bool acceptable_address(const QUrl &url)
     if (!url.isValid() || url.host().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && is_loopback(url.host()));
+    return scheme == QLatin1StringView("https") || (scheme == QLatin1StringView("http") && is_loopback(url.host()));
 }
 
-bool success(long status) { return status >= 200 && status < 300; }
+bool success(long status)
+{
+    return status >= 200 && status < 300;
+}
 
 }  // namespace
 
 ReleaseUpdater::ReleaseUpdater(QUrl endpoint, MinisignPublicKey key,
                                std::shared_ptr<platform::AppInstallation> installation, Version current,
                                std::shared_ptr<const std::atomic_bool> cancel)
-    : endpoint_(std::move(endpoint)),
-      key_(key),
-      installation_(std::move(installation)),
-      current_(std::move(current)),
+    : endpoint_(std::move(endpoint)), key_(key), installation_(std::move(installation)), current_(std::move(current)),
       cancel_(std::move(cancel))
 {
 }
@@ -72,7 +73,8 @@ ReleaseUpdater::create(const UpdaterConfig &config, const InstallationOrError &i
         return std::unexpected(QStringLiteral("updates are not configured: this build has no update pubkey"));
     const QUrl endpoint(config.endpoint, QUrl::StrictMode);
     if (!acceptable_address(endpoint))
-        return std::unexpected(QStringLiteral("the update server address is not an HTTPS URL: %1").arg(config.endpoint));
+        return std::unexpected(
+            QStringLiteral("the update server address is not an HTTPS URL: %1").arg(config.endpoint));
     auto key = parse_minisign_public_key_base64(config.pubkey.toLatin1());
     if (!key)
         return std::unexpected(QStringLiteral("the update public key is not a minisign key: ") + key.error());
@@ -80,8 +82,8 @@ ReleaseUpdater::create(const UpdaterConfig &config, const InstallationOrError &i
     if (!current)
         return std::unexpected(QStringLiteral("the running version is unreadable: ") + current.error());
     if (!installation)
-        return std::unexpected(QStringLiteral("the installed application could not be located: ")
-                               + installation.error());
+        return std::unexpected(QStringLiteral("the installed application could not be located: ") +
+                               installation.error());
     return std::unique_ptr<ReleaseUpdater>(
         new ReleaseUpdater(endpoint, *key, *installation, std::move(*current), std::move(cancel)));
 }
@@ -114,7 +116,8 @@ std::expected<std::optional<Release>, QString> ReleaseUpdater::check()
     if (*offered <= current_)
         return std::nullopt;
     if (!release->download)
-        return std::unexpected(QStringLiteral("the release manifest has no download for %1").arg(manifest_platform_key()));
+        return std::unexpected(
+            QStringLiteral("the release manifest has no download for %1").arg(manifest_platform_key()));
     return release;
 }
 
@@ -129,8 +132,8 @@ std::expected<void, QString> ReleaseUpdater::download_and_install(const Release 
     // Manifests may name the archive relative to themselves.
     const QUrl url = endpoint_.resolved(QUrl(release.download->url));
     if (!acceptable_address(url))
-        return std::unexpected(QStringLiteral("the update archive address is not an HTTPS URL: %1")
-                                   .arg(release.download->url));
+        return std::unexpected(
+            QStringLiteral("the update archive address is not an HTTPS URL: %1").arg(release.download->url));
     auto client = updater_http_client();
     if (!client)
         return std::unexpected(QStringLiteral("Could not create HTTP client: ") + client.error());

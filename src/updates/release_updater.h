@@ -21,8 +21,8 @@ public:
     // Fails when the configuration is missing or unusable. `cancel`, when
     // given, aborts transfers once it turns true.
     static std::expected<std::unique_ptr<ReleaseUpdater>, QString>
-    create(const UpdaterConfig &config, const InstallationOrError &installation,
-           const QString &current_version, std::shared_ptr<const std::atomic_bool> cancel = {});
+    create(const UpdaterConfig &config, const InstallationOrError &installation, const QString &current_version,
+           std::shared_ptr<const std::atomic_bool> cancel = {});
 
     std::expected<std::optional<Release>, QString> check() override;
     std::expected<void, QString> download_and_install(const Release &release,

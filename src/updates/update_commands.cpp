@@ -13,7 +13,7 @@ namespace {
 
 bool names_missing_configuration(const QString &error)
 {
-    return error.contains(QLatin1String("endpoint")) || error.contains(QLatin1String("pubkey"));
+    return error.contains(QLatin1StringView("endpoint")) || error.contains(QLatin1StringView("pubkey"));
 }
 
 }  // namespace
@@ -65,13 +65,14 @@ bridge::Result install_update(const UpdateServices &services,
 
     const Release &release = **found;
     InstallProgress progress;
-    auto installed = (*updater)->download_and_install(
-        release, [&](std::int64_t length, std::optional<std::int64_t> total) {
+    auto installed =
+        (*updater)->download_and_install(release, [&](std::int64_t length, std::optional<std::int64_t> total) {
             if (auto payload = progress.on_chunk(length, total))
                 send_progress(*payload);
         });
     if (!installed)
-        return std::unexpected(QStringLiteral("download/install of %1 failed: %2").arg(release.version, installed.error()));
+        return std::unexpected(
+            QStringLiteral("download/install of %1 failed: %2").arg(release.version, installed.error()));
     return QJsonValue(QStringLiteral("installed:") + release.version);
 }
 

@@ -50,8 +50,8 @@ void append_update_log(const QString &path, const QString &message, std::int64_t
 {
     std::lock_guard lock(log_mutex);
     trim_if_large(path);
-    const QByteArray line = QByteArray::number(qMax<std::int64_t>(epoch_seconds, 0)) + " v" + kVersion + ' '
-                            + message.toUtf8() + '\n';
+    const QByteArray line =
+        QByteArray::number(qMax<std::int64_t>(epoch_seconds, 0)) + " v" + kVersion + ' ' + message.toUtf8() + '\n';
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
@@ -68,8 +68,8 @@ void updater_log(const QString &message)
     auto path = app_data_path(QStringLiteral("updater.log"));
     if (!path)
         return;
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     append_update_log(*path, message, now.count());
 }
 

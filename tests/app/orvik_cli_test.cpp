@@ -62,9 +62,14 @@ TEST(OrvikCli, InvokePrintsTheJsonResultFromInlineFileOrStdinArguments)
     orvik::test::LoopbackServer server;
     server.reply_with({200, R"({"text":"from the cli"})"});
     const QJsonObject args{
-        {"audioBase64", "AAAA"},  {"mimeType", "audio/wav"},    {"mode", "transcribe_only"},
-        {"targetLanguage", "en"}, {"copyToClipboard", false},   {"storeHistory", false},
-        {"backendUrl", QString::fromStdString(server.base_url())}, {"authToken", ""},
+        {"audioBase64", "AAAA"},
+        {"mimeType", "audio/wav"},
+        {"mode", "transcribe_only"},
+        {"targetLanguage", "en"},
+        {"copyToClipboard", false},
+        {"storeHistory", false},
+        {"backendUrl", QString::fromStdString(server.base_url())},
+        {"authToken", ""},
     };
     const QByteArray json = QJsonDocument(args).toJson(QJsonDocument::Compact);
     QTemporaryFile file;
@@ -101,7 +106,8 @@ TEST(OrvikCli, LookupAppPrintsOneJsonObjectInReadingOrder)
     rules.write(R"({"enabled":true,"userRules":[{"id":"r1","label":"Bank","matchRegex":"(","suggest":["email"]},)"
                 R"({"id":"r2","label":"Bank","matchRegex":"^firefox.*bank","suggest":["professional"]}]})");
     rules.flush();
-    const CliRun user = run_cli({"lookup-app", "--process", "firefox", "--title", "My Bank", "--rules", rules.fileName()});
+    const CliRun user =
+        run_cli({"lookup-app", "--process", "firefox", "--title", "My Bank", "--rules", rules.fileName()});
     const auto result = QJsonDocument::fromJson(user.out.toUtf8()).object();
     EXPECT_EQ(result.value("appKey").toString(), QStringLiteral("user:r2"));
 

@@ -70,10 +70,12 @@ TEST(PostprocessCli, RefusesBadInputWithoutOutput)
         int code;
         QString errorStart;
     } cases[] = {
-        {{"--snippets", dir.filePath(QStringLiteral("missing.json")), "text"}, 1,
+        {{"--snippets", dir.filePath(QStringLiteral("missing.json")), "text"},
+         1,
          "orvik-cli postprocess: cannot read "},
         {{"--snippets", notJson, "text"}, 1, "orvik-cli postprocess: " + notJson + " must hold a JSON array"},
-        {{"--language", "xx", "text"}, 1,
+        {{"--language", "xx", "text"},
+         1,
          "orvik-cli postprocess: --language must be one of: auto, en, he, ru, es, fr, de, pt, zh, ja"},
         {{"--language"}, 1, "orvik-cli postprocess: --language needs a value"},
         {{}, 2, "usage: orvik-cli postprocess"},

@@ -17,10 +17,9 @@ bool non_empty_string(const nlohmann::json &v)
 TEST(AuthApi, RegistrationSignsInAtOnceAndTheSessionVerifies)
 {
     LocalBackend backend;
-    const Reply reg = backend.post_json("/api/auth/devices/register", {{"email", "  Ada@Example.COM "},
-                                                                      {"device_name", " Desk "},
-                                                                      {"platform", "linux"},
-                                                                      {"invite_code", "BETA"}});
+    const Reply reg = backend.post_json(
+        "/api/auth/devices/register",
+        {{"email", "  Ada@Example.COM "}, {"device_name", " Desk "}, {"platform", "linux"}, {"invite_code", "BETA"}});
     ASSERT_EQ(reg.status, 200) << reg.body;
     EXPECT_EQ(reg.json["status"], "signed_in");
     EXPECT_EQ(reg.json["user"]["email"], "ada@example.com");
@@ -95,7 +94,8 @@ TEST(AuthApi, ConfirmationLinkFromTheLogActivatesThePendingSession)
 TEST(AuthApi, PendingConfirmationExpires)
 {
     LocalBackend backend({.confirm_by_email = true});
-    const Reply reg = backend.post_json("/api/auth/devices/register", {{"email", "c@example.com"}, {"device_name", "PC"}});
+    const Reply reg =
+        backend.post_json("/api/auth/devices/register", {{"email", "c@example.com"}, {"device_name", "PC"}});
     std::string link;
     for (const auto &line : backend.log_lines()) {
         if (const auto at = line.find("/api/auth/devices/confirm?code="); at != std::string::npos)
@@ -145,8 +145,8 @@ TEST(AuthApi, SessionsExpire)
 TEST(AuthApi, EveryAccountEndpointNeedsAValidToken)
 {
     LocalBackend backend;
-    const char *paths[] = {"/api/auth/session", "/api/auth/devices", "/api/me", "/api/desktop/settings",
-                           "/api/desktop/history", "/api/telegram/link/status"};
+    const char *paths[] = {"/api/auth/session",     "/api/auth/devices",    "/api/me",
+                           "/api/desktop/settings", "/api/desktop/history", "/api/telegram/link/status"};
     for (const char *path : paths) {
         for (const std::string token : {"", "not-a-token"}) {
             const Reply reply = backend.get(path, token);
@@ -164,8 +164,8 @@ TEST(AuthApi, UsersReachOnlyTheirOwnData)
     LocalBackend backend;
     const std::string ada = backend.sign_in("ada@example.com");
     const std::string bob = backend.sign_in("bob@example.com");
-    const HistoryItem kept = backend.context().history.add(
-        backend.context().accounts.find_user("ada@example.com")->id, "job", "private words", "clean", "desktop", "en");
+    const HistoryItem kept = backend.context().history.add(backend.context().accounts.find_user("ada@example.com")->id,
+                                                           "job", "private words", "clean", "desktop", "en");
     ASSERT_EQ(backend.put_json("/api/desktop/settings", {{"hotkey", "Ctrl+Alt+A"}}, ada).status, 200);
 
     EXPECT_TRUE(backend.get("/api/desktop/history", bob).json["items"].empty());

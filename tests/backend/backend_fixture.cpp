@@ -60,8 +60,8 @@ std::vector<std::string> LocalBackend::log_lines()
 
 std::string LocalBackend::sign_in(const std::string &email, const std::string &device)
 {
-    const Reply reply = post_json("/api/auth/devices/register",
-                                  {{"email", email}, {"device_name", device}, {"platform", "linux"}});
+    const Reply reply =
+        post_json("/api/auth/devices/register", {{"email", email}, {"device_name", device}, {"platform", "linux"}});
     EXPECT_EQ(reply.status, 200) << reply.body;
     return reply.json.value("session_token", "");
 }
@@ -77,9 +77,8 @@ Reply LocalBackend::wrap(const httplib::Result &result)
 {
     if (!result)
         return {.status = -1, .json = {}, .body = httplib::to_string(result.error())};
-    return {.status = result->status,
-            .json = nlohmann::json::parse(result->body, nullptr, false),
-            .body = result->body};
+    return {
+        .status = result->status, .json = nlohmann::json::parse(result->body, nullptr, false), .body = result->body};
 }
 
 Reply LocalBackend::get(const std::string &path, const std::string &token)

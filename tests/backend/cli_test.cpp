@@ -84,9 +84,9 @@ TEST_F(BackendProgram, ServesAndItsToolsReachIt)
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->status, 200);
 
-    const auto reg = client.Post("/api/auth/devices/register",
-                                 R"({"email":"ada@example.com","device_name":"PC","platform":"linux"})",
-                                 "application/json");
+    const auto reg =
+        client.Post("/api/auth/devices/register",
+                    R"({"email":"ada@example.com","device_name":"PC","platform":"linux"})", "application/json");
     ASSERT_TRUE(reg && reg->status == 200);
     const std::string token = nlohmann::json::parse(reg->body)["session_token"];
 

@@ -131,7 +131,8 @@ TEST(TranscribeApi, RefusesWhatItCannotTranscribe)
 
 TEST(TranscribeApi, QuotaAnswers429)
 {
-    LocalBackend backend({.quota = {.enabled = true, .max_requests = 2, .window_seconds = 60, .max_tracked_owners = 10}});
+    LocalBackend backend(
+        {.quota = {.enabled = true, .max_requests = 2, .window_seconds = 60, .max_tracked_owners = 10}});
     const std::string token = backend.sign_in("ada@example.com");
     const auto form = upload("clean", wav_file(tone(0.2), 16000));
     EXPECT_EQ(backend.post_form("/api/desktop/transcribe", form, token).status, 200);
@@ -156,8 +157,8 @@ TEST(SettingsApi, DefaultsThenSavedValuesThatSurviveARestart)
                                                              {"paste_behavior", "direct"},
                                                              {"auto_copy", true},
                                                              {"hotkey", "Alt+Space"}}));
-        const nlohmann::json mine{{"mode", "exact_dictation"}, {"input_language", "he"},  {"output_language", "fr"},
-                                  {"paste_behavior", "preview"},  {"auto_copy", false},     {"hotkey", "Ctrl+Shift+D"}};
+        const nlohmann::json mine{{"mode", "exact_dictation"},   {"input_language", "he"}, {"output_language", "fr"},
+                                  {"paste_behavior", "preview"}, {"auto_copy", false},     {"hotkey", "Ctrl+Shift+D"}};
         const Reply saved = backend.put_json("/api/desktop/settings", mine, token);
         ASSERT_EQ(saved.status, 200) << saved.body;
         EXPECT_EQ(saved.json["settings"], mine);
@@ -187,8 +188,9 @@ TEST(TransformApi, AnswersEachPresetInTheClientsFormat)
     EXPECT_FALSE(done.json["message"].get<std::string>().empty());
     EXPECT_FALSE(done.json.contains("target_language"));
 
-    const Reply later = backend.post_json(
-        "/api/desktop/transform", {{"preset_id", "translate"}, {"text", "hello"}, {"target_language", "French"}}, token);
+    const Reply later =
+        backend.post_json("/api/desktop/transform",
+                          {{"preset_id", "translate"}, {"text", "hello"}, {"target_language", "French"}}, token);
     ASSERT_EQ(later.status, 200);
     EXPECT_EQ(later.json["status"], "not_implemented");
     EXPECT_EQ(later.json["target_language"], "French");
@@ -217,8 +219,8 @@ TEST(ServerErrors, UnknownPathsAndBadBodiesGetJsonDetails)
     EXPECT_TRUE(missing.json["detail"].is_string());
 
     httplib::Client client(backend.url());
-    const auto reply = client.Put("/api/desktop/settings", {{"Authorization", "Bearer " + token}}, "{not json",
-                                  "application/json");
+    const auto reply =
+        client.Put("/api/desktop/settings", {{"Authorization", "Bearer " + token}}, "{not json", "application/json");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 422);
 }

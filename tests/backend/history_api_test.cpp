@@ -31,8 +31,8 @@ TEST_F(HistoryApi, PagesNewestFirstWithoutGapsOrRepeats)
     std::string cursor;
     int pages = 0;
     do {
-        const Reply page = backend.get("/api/desktop/history?limit=3" + (cursor.empty() ? "" : "&before=" + cursor),
-                                       token);
+        const Reply page =
+            backend.get("/api/desktop/history?limit=3" + (cursor.empty() ? "" : "&before=" + cursor), token);
         ASSERT_EQ(page.status, 200) << page.body;
         for (const auto &item : page.json["items"]) {
             for (const char *member : {"id", "job_id", "text", "mode", "source", "input_language", "created_at"})
@@ -74,8 +74,8 @@ TEST_F(HistoryApi, LimitAndCursorRules)
     }
     // The last page carries no cursor.
     const Reply all = backend.get("/api/desktop/history?limit=100", token);
-    const Reply rest = backend.get("/api/desktop/history?limit=100&before=" + all.json["next_cursor"].get<std::string>(),
-                                   token);
+    const Reply rest =
+        backend.get("/api/desktop/history?limit=100&before=" + all.json["next_cursor"].get<std::string>(), token);
     EXPECT_EQ(rest.json["items"].size(), 1u);
     EXPECT_FALSE(rest.json.contains("next_cursor"));
 }

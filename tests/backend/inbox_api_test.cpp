@@ -55,9 +55,9 @@ public:
     bool wait_for_text(const std::string &needle)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20),
-                                 [&] { return text_.find(needle) != std::string::npos || ended_; }) &&
-               text_.find(needle) != std::string::npos;
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+            return text_.find(needle) != std::string::npos || ended_;
+        }) && text_.find(needle) != std::string::npos;
     }
     bool wait_for_end()
     {

@@ -41,18 +41,21 @@ inline std::string readiness_problem(const nlohmann::json &r)
         if (!(*o ? r[o].contains(m) : r.contains(m)) || !at(o, m).is_boolean())
             return std::string(o) + "." + m + " must be a boolean";
     }
-    const std::pair<const char *, const char *> texts[] = {{"", "service"},         {"", "environment"},
-                                                          {"persistence", "auth"}, {"persistence", "history"},
-                                                          {"persistence", "settings"}, {"persistence", "audio_storage"}};
+    const std::pair<const char *, const char *> texts[] = {{"", "service"},
+                                                           {"", "environment"},
+                                                           {"persistence", "auth"},
+                                                           {"persistence", "history"},
+                                                           {"persistence", "settings"},
+                                                           {"persistence", "audio_storage"}};
     for (auto [o, m] : texts) {
         if (!(*o ? r[o].contains(m) : r.contains(m)) || !at(o, m).is_string() ||
             lower_trim(at(o, m).get<std::string>()).empty())
             return std::string(o) + "." + m + " must be a non-empty string";
     }
     const std::pair<const char *, const char *> counts[] = {{"privacy", "history_retention_days"},
-                                                           {"quota", "max_requests"},
-                                                           {"quota", "window_seconds"},
-                                                           {"quota", "max_tracked_owners"}};
+                                                            {"quota", "max_requests"},
+                                                            {"quota", "window_seconds"},
+                                                            {"quota", "max_tracked_owners"}};
     for (auto [o, m] : counts) {
         if (!r[o].contains(m) || !at(o, m).is_number_integer() || at(o, m).get<long long>() < 0)
             return std::string(o) + "." + m + " must be a non-negative integer";
@@ -75,9 +78,9 @@ inline std::string readiness_problem(const nlohmann::json &r)
         return "cors not restricted";
     if (production && !(durable("auth") && durable("history") && durable("settings")))
         return "persistence not durable";
-    if (production && (!r["quota"]["enabled"].get<bool>() || r["quota"]["max_requests"].get<long long>() < 1 ||
-                       r["quota"]["window_seconds"].get<long long>() < 1 ||
-                       r["quota"]["max_tracked_owners"].get<long long>() < 1))
+    if (production &&
+        (!r["quota"]["enabled"].get<bool>() || r["quota"]["max_requests"].get<long long>() < 1 ||
+         r["quota"]["window_seconds"].get<long long>() < 1 || r["quota"]["max_tracked_owners"].get<long long>() < 1))
         return "quota not usable in production";
     if (r["privacy"]["history_retention_days"].get<long long>() < 1)
         return "no history retention";

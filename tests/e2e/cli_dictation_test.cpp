@@ -22,14 +22,15 @@ TEST(CliDictation, SpokenWordsComeOutWholeAndStreamed)
 
     for (const QStringList &extra : {QStringList{}, QStringList{"--streaming"}}) {
         QProcess cli;
-        cli.start(ORVIK_CLI_PATH, QStringList{"dictate", "--file", speech, "--backend", backend.url(), "--token",
-                                              backend.token()} + extra);
+        cli.start(ORVIK_CLI_PATH,
+                  QStringList{"dictate", "--file", speech, "--backend", backend.url(), "--token", backend.token()} +
+                      extra);
         ASSERT_TRUE(cli.waitForFinished(60000));
         const QString out = QString::fromUtf8(cli.readAllStandardOutput());
         const QString err = QString::fromUtf8(cli.readAllStandardError());
         EXPECT_EQ(cli.exitCode(), 0) << err.toStdString();
-        EXPECT_GE(keyWordsFound(out), orvik::test::kKeyWords - 2) << extra.join(' ').toStdString() << ": "
-                                                                  << out.toStdString();
+        EXPECT_GE(keyWordsFound(out), orvik::test::kKeyWords - 2)
+            << extra.join(' ').toStdString() << ": " << out.toStdString();
         EXPECT_FALSE(out.endsWith('\n')) << "exactly the delivered text";
     }
 }

@@ -42,9 +42,9 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
 
     // Signed in on an earlier day: the session waits in the keychain.
     QByteArray saved;
-    ASSERT_TRUE(runTool(ORVIK_CLI, {"invoke", "orvik_secure_session_save",
-                                    QStringLiteral(R"({"token":"%1"})").arg(backend.token())},
-                        &saved))
+    ASSERT_TRUE(runTool(
+        ORVIK_CLI, {"invoke", "orvik_secure_session_save", QStringLiteral(R"({"token":"%1"})").arg(backend.token())},
+        &saved))
         << saved.toStdString();
 
     // Alt+Space, the default, is the window manager's window menu here, as

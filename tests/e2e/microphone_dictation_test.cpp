@@ -34,8 +34,8 @@ TEST(MicrophoneDictation, SpokenWordsArriveWholeAndStreamed)
         SCOPED_TRACE(streaming ? "streamed" : "whole");
         test::RecordingHost host;
         host.streaming = streaming;
-        ui::DictationEngine engine(host, ui::dictationServices(&layer.bridge(), network, ui::i18n::Translator("en"),
-                                                               {}, ui::AudioInput::fromEnvironment()));
+        ui::DictationEngine engine(host, ui::dictationServices(&layer.bridge(), network, ui::i18n::Translator("en"), {},
+                                                               ui::AudioInput::fromEnvironment()));
         ui::DesktopSettings settings = ui::defaultSettings();
         settings.backendUrl = backend.url();
         settings.authToken = backend.token();

@@ -3,12 +3,9 @@
 #include <QLocale>
 
 namespace orvik::ui::i18n {
-
-using namespace Qt::StringLiterals;
-
 QString resolveLocale(const QString &uiLanguage, const QString &platformLanguageTag)
 {
-    if (uiLanguage != "auto"_L1)
+    if (uiLanguage != QLatin1StringView("auto"))
         return uiLanguage;
     QString language = platformLanguageTag;
     for (qsizetype i = 0; i < language.size(); ++i) {
@@ -18,9 +15,10 @@ QString resolveLocale(const QString &uiLanguage, const QString &platformLanguage
         }
     }
     language = language.toLower();
-    if (language == "en"_L1 || language == "he"_L1 || language == "ru"_L1)
+    if (language == QLatin1StringView("en") || language == QLatin1StringView("he") ||
+        language == QLatin1StringView("ru"))
         return language;
-    return u"en"_s;
+    return QStringLiteral("en");
 }
 
 QString systemLanguageTag()
@@ -32,7 +30,7 @@ QString systemLanguageTag()
 
 Qt::LayoutDirection localeDirection(const QString &locale)
 {
-    return locale == "he"_L1 ? Qt::RightToLeft : Qt::LeftToRight;
+    return locale == QLatin1StringView("he") ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 Qt::LayoutDirection textDirection(const QString &text, Qt::LayoutDirection fallback)

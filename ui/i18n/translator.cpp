@@ -8,8 +8,6 @@
 
 namespace orvik::ui::i18n {
 namespace {
-
-using namespace Qt::StringLiterals;
 using TextMap = QHash<QString, QString>;
 
 QString fromUtf8(std::string_view text)
@@ -36,7 +34,7 @@ std::shared_ptr<const TextMap> tableFor(const QString &locale, HostPlatform plat
 {
     static std::mutex mutex;
     static std::array<std::array<std::shared_ptr<const TextMap>, 2>, 3> cache;
-    const int language = locale == "he"_L1 ? 1 : locale == "ru"_L1 ? 2 : 0;
+    const int language = locale == QLatin1StringView("he") ? 1 : locale == QLatin1StringView("ru") ? 2 : 0;
     const bool linux = platform == HostPlatform::Linux;
     std::lock_guard lock(mutex);
     auto &slot = cache[language][linux ? 1 : 0];
@@ -50,15 +48,14 @@ std::shared_ptr<const TextMap> tableFor(const QString &locale, HostPlatform plat
 }  // namespace
 
 Translator::Translator(const QString &locale, HostPlatform platform)
-    : locale_(locale == "he"_L1 || locale == "ru"_L1 ? locale : u"en"_s),
-      texts_(tableFor(locale_, platform)),
-      english_(tableFor(u"en"_s, platform))
+    : locale_(locale == QLatin1StringView("he") || locale == QLatin1StringView("ru") ? locale : QStringLiteral("en")),
+      texts_(tableFor(locale_, platform)), english_(tableFor(QStringLiteral("en"), platform))
 {
 }
 
 Translator::Translator(const QString &locale, const LanguageTable &texts, const LanguageTable &english,
                        HostPlatform platform)
-    : locale_(locale == "he"_L1 || locale == "ru"_L1 ? locale : u"en"_s),
+    : locale_(locale == QLatin1StringView("he") || locale == QLatin1StringView("ru") ? locale : QStringLiteral("en")),
       texts_(buildMap(texts, platform == HostPlatform::Linux)),
       english_(buildMap(english, platform == HostPlatform::Linux))
 {

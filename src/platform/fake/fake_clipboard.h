@@ -115,7 +115,7 @@ private:
     QString text_locked() const
     {
         for (const auto &[format, bytes] : content_.formats) {
-            if (format == QLatin1String("text/plain"))
+            if (format == QLatin1StringView("text/plain"))
                 return QString::fromUtf8(bytes);
         }
         return {};

@@ -52,8 +52,7 @@ public:
     std::vector<QImage> images() const { return get(images_); }
 
 private:
-    template <typename T>
-    T get(const T &field) const
+    template <typename T> T get(const T &field) const
     {
         std::lock_guard lock(mutex_);
         return field;

@@ -27,7 +27,14 @@ const SecretSchema kSchema = {
         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
     },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 const QString kLocked = QStringLiteral("the keyring is locked");
@@ -41,8 +48,7 @@ struct Error {
     QString text() const { return QString::fromUtf8(error ? error->message : "unknown Secret Service error"); }
 };
 
-template <typename T>
-struct GObjectRef {
+template <typename T> struct GObjectRef {
     T *object = nullptr;
     explicit GObjectRef(T *o = nullptr) : object(o) {}
     GObjectRef(const GObjectRef &) = delete;

@@ -11,14 +11,14 @@ InstallLayout layout_for_executable(const QString &executable_path, const QStrin
     const QFileInfo executable(executable_path);
     QDir dir = executable.absoluteDir();
     InstallLayout layout;
-    if (dir.dirName() == QLatin1String("bin")) {
-        layout.app_path = QStringLiteral("bin/") + QLatin1String(kAppExecutableName);
+    if (dir.dirName() == QLatin1StringView("bin")) {
+        layout.app_path = QStringLiteral("bin/") + QLatin1StringView(kAppExecutableName);
         dir.cdUp();
     } else {
         layout.app_path = QString::fromLatin1(kAppExecutableName);
     }
     layout.root = dir.absolutePath();
-    if (executable.fileName() == QLatin1String(kAppExecutableName))
+    if (executable.fileName() == QLatin1StringView(kAppExecutableName))
         layout.app_arguments = arguments;
     return layout;
 }

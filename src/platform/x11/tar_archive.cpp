@@ -36,14 +36,15 @@ bool stays_inside(const QString &path)
 std::expected<void, QString> rebase(archive_entry *entry, const QString &target)
 {
     const QString path = QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry)
-                                                                               : archive_entry_pathname(entry));
+                                                                              : archive_entry_pathname(entry));
     if (!stays_inside(path))
         return std::unexpected(QStringLiteral("the archive entry \"%1\" points outside the install folder").arg(path));
     archive_entry_copy_pathname(entry, (target + QLatin1Char('/') + path).toLocal8Bit().constData());
     if (const char *link = archive_entry_hardlink(entry)) {
         const QString link_path = QString::fromUtf8(link);
         if (!stays_inside(link_path))
-            return std::unexpected(QStringLiteral("the archive entry \"%1\" links outside the install folder").arg(path));
+            return std::unexpected(
+                QStringLiteral("the archive entry \"%1\" links outside the install folder").arg(path));
         archive_entry_copy_hardlink(entry, (target + QLatin1Char('/') + link_path).toLocal8Bit().constData());
     }
     return {};
@@ -75,9 +76,8 @@ std::expected<void, QString> extract_tar_gz(const QString &archive_path, const Q
         return std::unexpected(QStringLiteral("could not start unpacking"));
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM
-                                                     | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-                                                     | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     archive_write_disk_set_standard_lookup(writer.get());
 
     if (archive_read_open_filename(reader.get(), archive_path.toLocal8Bit().constData(), 1 << 16) != ARCHIVE_OK)

@@ -19,9 +19,15 @@
 namespace orvik::platform {
 namespace {
 
-QString system_error(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString system_error(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-QString staging_prefix(const QFileInfo &root) { return QLatin1Char('.') + root.fileName() + QStringLiteral(".update-"); }
+QString staging_prefix(const QFileInfo &root)
+{
+    return QLatin1Char('.') + root.fileName() + QStringLiteral(".update-");
+}
 
 // Puts `replacement` where `root` is in one step, so that the tree never goes
 // missing; the previous tree ends up at `replacement`'s path. File systems
@@ -105,11 +111,11 @@ std::expected<std::unique_ptr<UpdateStaging>, QString> TreeInstallation::begin_u
     // Beside the tree, so that the final rename stays on one file system; the
     // canonical path keeps unpacking from passing through links.
     const QString parent = root.canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-    QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + staging_prefix(root)
-                                           + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+    QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + staging_prefix(root) +
+                                           QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     if (!::mkdtemp(pattern.data()))
-        return std::unexpected(QStringLiteral("could not prepare the update beside %1: %2")
-                                   .arg(layout_.root, system_error(errno)));
+        return std::unexpected(
+            QStringLiteral("could not prepare the update beside %1: %2").arg(layout_.root, system_error(errno)));
     return std::make_unique<TreeStaging>(QFile::decodeName(pattern), layout_);
 }
 

@@ -25,8 +25,7 @@ namespace {
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
-template <typename T>
-using XcbPtr = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
 // A D-Bus style application id ("org.gnome.Nautilus"): two or more elements,
 // none starting with a digit. Plain class names ("firefox", "Gimp-2.10") are

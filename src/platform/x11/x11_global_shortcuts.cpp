@@ -6,10 +6,10 @@
 #include <QLoggingCategory>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
@@ -255,7 +255,7 @@ bool X11GlobalShortcuts::on_key(bool press, unsigned char keycode, unsigned int 
         return true;
     }
     if (held_.contains(keycode))
-        return true;  // auto-repeat of a held hotkey: one press per hold
+        return true;                              // auto-repeat of a held hotkey: one press per hold
     const unsigned int modifiers = state & 0xff;  // the upper bits are mouse buttons
     for (const Grab &grab : grabs_) {
         if ((modifiers & ~grab.lock_variants) != grab.modifiers)

@@ -30,8 +30,8 @@ private:
     struct Grab {
         Hotkey hotkey;
         std::vector<unsigned char> keycodes;
-        unsigned int modifiers = 0;     // X modifier mask of the hotkey
-        unsigned int lock_variants = 0; // CapsLock and NumLock masks grabbed alongside
+        unsigned int modifiers = 0;      // X modifier mask of the hotkey
+        unsigned int lock_variants = 0;  // CapsLock and NumLock masks grabbed alongside
     };
 
     X11GlobalShortcuts(Display *display, unsigned long root);

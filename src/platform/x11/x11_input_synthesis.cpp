@@ -15,13 +15,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <vector>
-#include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcInput, "orvik.native.input")
 
@@ -266,8 +266,8 @@ private:
         int max_keycode = 0;
         XDisplayKeycodes(display_, &min_keycode, &max_keycode);
         int per_keycode = 0;
-        KeySym *map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min_keycode),
-                                          max_keycode - min_keycode + 1, &per_keycode);
+        KeySym *map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min_keycode), max_keycode - min_keycode + 1,
+                                          &per_keycode);
         if (!map)
             return std::nullopt;
         std::optional<KeyCode> spare;

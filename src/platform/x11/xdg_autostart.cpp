@@ -60,8 +60,8 @@ std::expected<QString, QString> XdgAutostart::entry_path()
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty())
         return std::unexpected(QStringLiteral("no per-user configuration folder is available"));
-    return config + QStringLiteral("/autostart/") + QLatin1String(native::kBundleIdentifier)
-           + QStringLiteral(".desktop");
+    return config + QStringLiteral("/autostart/") + QLatin1StringView(native::kBundleIdentifier) +
+           QStringLiteral(".desktop");
 }
 
 std::expected<bool, QString> XdgAutostart::is_enabled()
@@ -83,8 +83,8 @@ std::expected<void, QString> XdgAutostart::enable()
     if (!path)
         return std::unexpected(path.error());
     if (executable_.isEmpty())
-        return std::unexpected(QStringLiteral("the location of the %1 program is unknown")
-                                   .arg(QLatin1String(native::kProductName)));
+        return std::unexpected(
+            QStringLiteral("the location of the %1 program is unknown").arg(QLatin1StringView(native::kProductName)));
     const QString dir = QFileInfo(*path).absolutePath();
     if (!QDir().mkpath(dir))
         return std::unexpected(QStringLiteral("could not create the folder %1").arg(dir));
@@ -96,7 +96,7 @@ std::expected<void, QString> XdgAutostart::enable()
                                          "Exec=%2\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(QLatin1String(native::kProductName), desktop_exec_value(executable_));
+                              .arg(QLatin1StringView(native::kProductName), desktop_exec_value(executable_));
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
         return std::unexpected(QStringLiteral("could not write %1: %2").arg(*path, file.errorString()));

@@ -1,8 +1,8 @@
 // The six local-data commands as the user interface and orvik-cli reach
 // them: through the bridge of a whole native layer.
 
-#include "src/wiring/native_layer.h"
 #include "src/platform/fake/fake_clipboard.h"
+#include "src/wiring/native_layer.h"
 #include "tests/src/data/data_dir_fixture.h"
 #include "tests/support/bridge_helpers.h"
 

@@ -44,7 +44,7 @@ TEST_F(DispatcherTest, UnknownNamesAreAnsweredByTheShellNotAHandler)
                              "unregister_global_hotkey" /* in the table, no handler in this build */}) {
         auto result = invoke_and_wait(bridge, QString::fromLatin1(name), {{"accelerator", "Alt+Space"}});
         ASSERT_FALSE(result) << name;
-        EXPECT_EQ(result.error(), QStringLiteral("command %1 not found").arg(QLatin1String(name)));
+        EXPECT_EQ(result.error(), QStringLiteral("command %1 not found").arg(QLatin1StringView(name)));
     }
     EXPECT_EQ(calls, 0);
 }
@@ -61,17 +61,23 @@ TEST_F(DispatcherTest, ArgumentsAreCheckedAgainstTheTableBeforeTheHandler)
         const char *error;  // nullptr: accepted
     };
     const Case cases[] = {
-        {"register_global_hotkey", {},
+        {"register_global_hotkey",
+         {},
          "invalid args `accelerator` for command `register_global_hotkey`: command register_global_hotkey missing "
          "required key accelerator"},
-        {"register_global_hotkey", {{"accelerator", 5}},
+        {"register_global_hotkey",
+         {{"accelerator", 5}},
          "invalid args `accelerator` for command `register_global_hotkey`: invalid type, expected a string"},
-        {"register_global_hotkey", {{"accelerator", QJsonValue::Null}},
+        {"register_global_hotkey",
+         {{"accelerator", QJsonValue::Null}},
          "invalid args `accelerator` for command `register_global_hotkey`: invalid type, expected a string"},
-        {"orvik_set_tray_recording", {{"recording", "true"}},
+        {"orvik_set_tray_recording",
+         {{"recording", "true"}},
          "invalid args `recording` for command `orvik_set_tray_recording`: invalid type, expected a boolean"},
-        {"selection_transform_restore_clipboard", {{"previous", 1}},
-         "invalid args `previous` for command `selection_transform_restore_clipboard`: invalid type, expected a string"},
+        {"selection_transform_restore_clipboard",
+         {{"previous", 1}},
+         "invalid args `previous` for command `selection_transform_restore_clipboard`: invalid type, expected a "
+         "string"},
         // Optional keys may be absent or null; unknown keys are ignored.
         {"selection_transform_restore_clipboard", {}, nullptr},
         {"selection_transform_restore_clipboard", {{"previous", QJsonValue::Null}}, nullptr},

@@ -1,6 +1,6 @@
 #include "src/lib/app_identity.h"
-#include "src/wiring/native_layer.h"
 #include "src/platform/fake/fake_clipboard.h"
+#include "src/wiring/native_layer.h"
 #include "tests/support/bridge_helpers.h"
 
 #include <QCloseEvent>

@@ -101,8 +101,8 @@ TEST_F(AutostartTest, FailuresNameWhatCouldNotBeDone)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     platform::XdgAutostart autostart(QStringLiteral("/opt/orvik/bin/orvik"));
-    EXPECT_EQ(autostart.enable(), std::unexpected(QStringLiteral("could not create the folder %1/autostart")
-                                                      .arg(config_.path())));
+    EXPECT_EQ(autostart.enable(),
+              std::unexpected(QStringLiteral("could not create the folder %1/autostart").arg(config_.path())));
 
     platform::XdgAutostart unknown{QString()};
     EXPECT_EQ(unknown.enable(), std::unexpected(QStringLiteral("the location of the Orvik program is unknown")));

@@ -6,30 +6,30 @@ namespace orvik::test {
 
 LoopbackServer::LoopbackServer()
 {
-    server_.Post(".*", [this](const httplib::Request &req, httplib::Response &res,
-                              const httplib::ContentReader &reader) {
-        RecordedRequest recorded;
-        recorded.path = req.path;
-        recorded.has_authorization = req.has_header("Authorization");
-        recorded.authorization = req.get_header_value("Authorization");
-        if (req.is_multipart_form_data()) {
-            reader(
-                [&](const httplib::MultipartFormData &file) {
-                    recorded.parts.push_back({file.name, file.filename, file.content_type, {}});
-                    return true;
-                },
-                [&](const char *data, size_t length) {
-                    recorded.parts.back().content.append(data, length);
-                    return true;
-                });
-        } else {
-            reader([](const char *, size_t) { return true; });
-        }
-        std::lock_guard lock(mutex_);
-        requests_.push_back(std::move(recorded));
-        res.status = reply_.status;
-        res.set_content(reply_.body, reply_.content_type);
-    });
+    server_.Post(".*",
+                 [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                     RecordedRequest recorded;
+                     recorded.path = req.path;
+                     recorded.has_authorization = req.has_header("Authorization");
+                     recorded.authorization = req.get_header_value("Authorization");
+                     if (req.is_multipart_form_data()) {
+                         reader(
+                             [&](const httplib::MultipartFormData &file) {
+                                 recorded.parts.push_back({file.name, file.filename, file.content_type, {}});
+                                 return true;
+                             },
+                             [&](const char *data, size_t length) {
+                                 recorded.parts.back().content.append(data, length);
+                                 return true;
+                             });
+                     } else {
+                         reader([](const char *, size_t) { return true; });
+                     }
+                     std::lock_guard lock(mutex_);
+                     requests_.push_back(std::move(recorded));
+                     res.status = reply_.status;
+                     res.set_content(reply_.body, reply_.content_type);
+                 });
     // GET requests (readiness checks) are recorded and answered alike.
     server_.Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
         RecordedRequest recorded;

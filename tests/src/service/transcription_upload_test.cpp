@@ -1,8 +1,8 @@
 // The upload command end to end through the dispatcher, against a real HTTP
 // server on loopback.
 
-#include "src/wiring/native_layer.h"
 #include "src/platform/fake/fake_clipboard.h"
+#include "src/wiring/native_layer.h"
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/bridge_helpers.h"
 
@@ -85,14 +85,15 @@ TEST_F(TranscribeTest, UploadsTheFormInOrderToTheCleanedBaseAndReturnsTheRespons
 {
     server_.reply_with({200, R"({"text":"  Hello world ","provider":"whisper","warnings":["slow"],)"
                              R"("detected_language":"en","timings":{"total_ms":12},"unknown":[1,2]})"});
-    const auto a = with(args(), {
-                                    {"backendUrl", QStringLiteral("  http://LocalHost:%1/prefix// ").arg(server_.port())},
-                                    {"inputLanguage", "  he "},
-                                    {"customDictionary", " Orvik, Qt "},
-                                    {"transcriptionModel", " fast "},
-                                    {"storeHistory", true},
-                                    {"authToken", "  secret-token \n"},
-                                });
+    const auto a =
+        with(args(), {
+                         {"backendUrl", QStringLiteral("  http://LocalHost:%1/prefix// ").arg(server_.port())},
+                         {"inputLanguage", "  he "},
+                         {"customDictionary", " Orvik, Qt "},
+                         {"transcriptionModel", " fast "},
+                         {"storeHistory", true},
+                         {"authToken", "  secret-token \n"},
+                     });
     const QJsonObject r = transcribe_ok(a);
 
     const auto req = server_.last_request();
@@ -135,7 +136,9 @@ TEST_F(TranscribeTest, OptionalFieldsAreSentOnlyWhenMeaningful)
         {{{"transcriptionModel", "Auto"}, {"inputLanguage", QJsonValue::Null}, {"customDictionary", QJsonValue::Null}},
          {"mode", "target_language", "source", "file", "transcription_model"},
          false},
-        {{{"storeHistory", true}, {"authToken", "t"}}, {"mode", "target_language", "source", "file", "store_history"}, true},
+        {{{"storeHistory", true}, {"authToken", "t"}},
+         {"mode", "target_language", "source", "file", "store_history"},
+         true},
     };
     for (const auto &c : cases) {
         transcribe_ok(with(args(), c.changes));
@@ -194,7 +197,7 @@ TEST_F(TranscribeTest, InputFaultsFailBeforeAnythingIsSent)
         const QString error = transcribe_error(with(args(), c.changes));
         EXPECT_TRUE(error.startsWith(c.error_prefix))
             << qPrintable(error) << " for " << QJsonDocument(c.changes).toJson().constData();
-        if (c.error_prefix.endsWith(QLatin1String(": "))) {
+        if (c.error_prefix.endsWith(QLatin1StringView(": "))) {
             EXPECT_GT(error.size(), c.error_prefix.size()) << "a description follows the prefix";
         }
     }
@@ -238,10 +241,10 @@ TEST_F(TranscribeTest, FailureRepliesBecomeTheStatusTexts)
 TEST_F(TranscribeTest, UnparseableSuccessRepliesFailWithTheParseText)
 {
     const char *bodies[] = {
-        R"({"provider":"x"})",               // no text
-        R"({"text":42})",                    // wrong type
-        R"({"text":"a","text":"b"})",        // member given twice
-        R"({"text":"a","warnings":"w"})",    // warnings not an array
+        R"({"provider":"x"})",             // no text
+        R"({"text":42})",                  // wrong type
+        R"({"text":"a","text":"b"})",      // member given twice
+        R"({"text":"a","warnings":"w"})",  // warnings not an array
         R"(not json)",
         R"(["text"])",
     };
@@ -310,10 +313,11 @@ TEST_F(TranscribeTest, NoResponseFailsWithTheRequestTextAndNeverShowsTheToken)
         test::LoopbackServer gone;
         closed_port = gone.port();
     }
-    const QString error = transcribe_error(with(args(), {{"backendUrl", QStringLiteral("http://127.0.0.1:%1").arg(closed_port)},
-                                                         {"authToken", "very-secret-token"}}));
+    const QString error =
+        transcribe_error(with(args(), {{"backendUrl", QStringLiteral("http://127.0.0.1:%1").arg(closed_port)},
+                                       {"authToken", "very-secret-token"}}));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Transcription request failed: "))) << qPrintable(error);
-    EXPECT_FALSE(error.contains(QLatin1String("very-secret-token")));
+    EXPECT_FALSE(error.contains(QLatin1StringView("very-secret-token")));
 }
 
 TEST_F(TranscribeTest, ConcurrentUploadsShareTheClientAndAllComplete)
@@ -325,9 +329,8 @@ TEST_F(TranscribeTest, ConcurrentUploadsShareTheClientAndAllComplete)
         layer_->bridge().invoke(QStringLiteral("transcribe_microphone_audio"), args(),
                                 [slot](bridge::Result r) { *slot = std::move(r); });
     }
-    ASSERT_TRUE(test::spin_until([&] {
-        return std::all_of(results.begin(), results.end(), [](const auto &s) { return s->has_value(); });
-    }));
+    ASSERT_TRUE(test::spin_until(
+        [&] { return std::all_of(results.begin(), results.end(), [](const auto &s) { return s->has_value(); }); }));
     for (const auto &slot : results)
         EXPECT_TRUE(slot->value()) << qPrintable(slot->value().error());
     EXPECT_EQ(server_.requests().size(), 6u);

@@ -44,7 +44,9 @@ TEST(StrictBase64, RoundTripsAnyBytesAndDescribesTheFault)
         {"QR==", "Invalid last symbol 82, offset 1."},
         {"QUJ=", "Invalid last symbol 74, offset 2."},
         {"QQ==QUJD", "Invalid symbol 81, offset 4."},
-        {"QU\xff" "D", "Invalid symbol 255, offset 2."},
+        {"QU\xff"
+         "D",
+         "Invalid symbol 255, offset 2."},
         {"A===", "Invalid padding."},
     };
     for (const auto &f : faults) {
@@ -60,8 +62,8 @@ TEST(MediaType, FollowsTheHttpGrammar)
                            "application/vnd.a+b; q=1; charset=utf-8"}) {
         EXPECT_TRUE(validate_media_type(QString::fromLatin1(ok))) << ok;
     }
-    for (const char *bad : {"", "audio", "audio/", "/webm", "audio/webm codecs", "audio/webm; =x", "audio/webm; a=",
-                            "audio/webm; a=\"open", "aud io/webm", "audio/we:bm"}) {
+    for (const char *bad : {"", "audio", "audio/", "/webm", "audio/webm codecs", "audio/webm; =x",
+                            "audio/webm; a=", "audio/webm; a=\"open", "aud io/webm", "audio/we:bm"}) {
         EXPECT_FALSE(validate_media_type(QString::fromLatin1(bad))) << bad;
     }
 }

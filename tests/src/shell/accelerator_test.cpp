@@ -28,6 +28,7 @@ TEST_P(ParsesAccelerator, IntoModifiersAndKey)
 
 // On Linux the Control spellings grab Control and the Command/Super
 // spellings grab Super.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Accelerators, ParsesAccelerator,
     ::testing::Values(Parsed{" Shift + Cmd + K ", Hotkey::Shift | Hotkey::Super, "KeyK"},
@@ -51,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Parsed{"up", 0, "ArrowUp"},
                       Parsed{"ArrowLeft", 0, "ArrowLeft"},
                       Parsed{"\u3000Alt+Space\u00a0", Hotkey::Alt, "Space"}));
+// clang-format on
 
 struct Rejected {
     const char *accelerator;
@@ -67,6 +69,7 @@ TEST_P(RejectsAccelerator, WithItsMessage)
     EXPECT_EQ(hotkey.error(), QString::fromUtf8(c.error));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Accelerators, RejectsAccelerator,
     ::testing::Values(
@@ -94,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"AltGr+A", "unsupported key \"altgr\""},
         Rejected{"Ctrl+\"Q\"", "unsupported key \"\\\"q\\\"\""},
         Rejected{"A+\"", "more than one non-modifier key in accelerator \"A+\\\"\""}));
+// clang-format on
 
 TEST(DebugForm, EscapesWhatDoesNotPrintAndKeepsTheRest)
 {

@@ -56,9 +56,10 @@ TEST_F(IntegrationReport, MatchesTheStoredTextIgnoringOnlyAsciiCase)
                   c.matches ? QStringLiteral("registered") : QStringLiteral("not_registered"));
         const QString reason = entry.value(QStringLiteral("reason")).toString();
         if (c.matches)
-            EXPECT_TRUE(reason.contains(QLatin1String("global-shortcut facility"))) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QLatin1StringView("global-shortcut facility"))) << reason.toStdString();
         else
-            EXPECT_EQ(reason, QStringLiteral("Global hotkey plugin is loaded; call register_global_hotkey to activate it."));
+            EXPECT_EQ(reason,
+                      QStringLiteral("Global hotkey plugin is loaded; call register_global_hotkey to activate it."));
     }
 }
 
@@ -83,19 +84,20 @@ TEST_F(IntegrationReport, TheFixedEntriesSayWhatThisBuildUses)
                                          QStringLiteral("tray")}));
     const QJsonObject tray = state.value(QStringLiteral("tray")).toObject();
     EXPECT_EQ(tray.value(QStringLiteral("status")).toString(), QStringLiteral("active"));
-    EXPECT_EQ(tray.value(QStringLiteral("reason")).toString(),
-              QStringLiteral("System tray icon is registered; closing the window keeps Orvik running in the background."));
+    EXPECT_EQ(
+        tray.value(QStringLiteral("reason")).toString(),
+        QStringLiteral("System tray icon is registered; closing the window keeps Orvik running in the background."));
     for (const char *key : {"directPaste", "clipboardCopy", "secureTokenStorage"}) {
-        const QJsonObject entry = state.value(QLatin1String(key)).toObject();
+        const QJsonObject entry = state.value(QLatin1StringView(key)).toObject();
         EXPECT_TRUE(entry.value(QStringLiteral("available")).toBool()) << key;
         EXPECT_EQ(entry.value(QStringLiteral("status")).toString(), QStringLiteral("available")) << key;
     }
     const auto reason = [&](const char *key) {
-        return state.value(QLatin1String(key)).toObject().value(QStringLiteral("reason")).toString();
+        return state.value(QLatin1StringView(key)).toObject().value(QStringLiteral("reason")).toString();
     };
-    EXPECT_TRUE(reason("directPaste").contains(QLatin1String("XTest")));
-    EXPECT_TRUE(reason("directPaste").contains(QLatin1String("Ctrl+V")));
-    EXPECT_TRUE(reason("secureTokenStorage").contains(QLatin1String("libsecret")));
+    EXPECT_TRUE(reason("directPaste").contains(QLatin1StringView("XTest")));
+    EXPECT_TRUE(reason("directPaste").contains(QLatin1StringView("Ctrl+V")));
+    EXPECT_TRUE(reason("secureTokenStorage").contains(QLatin1StringView("libsecret")));
 }
 
 }  // namespace

@@ -30,8 +30,14 @@ protected:
     QWidget *indicator() { return shell().windows().find(QStringLiteral("recording-indicator")); }
     QWidget *preview() { return shell().windows().find(QStringLiteral("preview")); }
 
-    bridge::Result phase(const char *name) { return invoke("orvik_set_recording_indicator_phase", {{QStringLiteral("phase"), QString::fromUtf8(name)}}); }
-    bridge::Result show_preview(const QString &text) { return invoke("orvik_show_preview_window", {{QStringLiteral("text"), text}}); }
+    bridge::Result phase(const char *name)
+    {
+        return invoke("orvik_set_recording_indicator_phase", {{QStringLiteral("phase"), QString::fromUtf8(name)}});
+    }
+    bridge::Result show_preview(const QString &text)
+    {
+        return invoke("orvik_show_preview_window", {{QStringLiteral("text"), text}});
+    }
 };
 
 TEST_F(Overlays, TheIndicatorIsACreatedOnceFocuslessBadge)

@@ -2,10 +2,10 @@
 // A native layer on fake facilities, with a manual clock for the shell's
 // delayed tasks so that blink and auto-hide steps run when the test says.
 
-#include "src/wiring/native_layer.h"
 #include "src/platform/fake/fake_clipboard.h"
 #include "src/platform/fake/fake_global_shortcuts.h"
 #include "src/platform/fake/fake_tray.h"
+#include "src/wiring/native_layer.h"
 #include "tests/support/bridge_helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The shell's desktop facilities against a real X server with a window
 // manager and a tray host (run under tests/support/with-desktop).
 
-#include "src/wiring/native_layer.h"
 #include "src/platform/qt_tray.h"
 #include "src/shell/shell_commands.h"
 #include "src/shell/tray_images.h"
+#include "src/wiring/native_layer.h"
 #include "tests/support/bridge_helpers.h"
 
 #include <QAction>
@@ -100,7 +100,8 @@ protected:
     std::vector<QJsonValue> &record(const char *event)
     {
         auto &log = recorded_[event];
-        layer_->bridge().listen(QString::fromLatin1(event), [&log](const QJsonValue &payload) { log.push_back(payload); });
+        layer_->bridge().listen(QString::fromLatin1(event),
+                                [&log](const QJsonValue &payload) { log.push_back(payload); });
         return log;
     }
 
@@ -138,7 +139,8 @@ TEST_F(Desktop, AHeldHotkeyGivesOnePressAndOneReleaseEvenWhenTheModifiersGoUpFir
 {
     auto &events = record("orvik:hotkey");
     register_hotkey("register_global_hotkey", "Super+Shift+J");
-    ASSERT_EQ(xdotool({QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("shift"), QStringLiteral("j")}), 0);
+    ASSERT_EQ(
+        xdotool({QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("shift"), QStringLiteral("j")}), 0);
     test::spin_until([] { return false; }, 1500ms);  // well past the auto-repeat delay
     ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("shift"), QStringLiteral("super")}), 0);
     ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("j")}), 0);
@@ -181,7 +183,8 @@ TEST_F(Desktop, ACombinationAnotherApplicationHoldsIsReportedAndLeavesTheSlotEmp
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), QStringLiteral("Could not register hotkey \"Ctrl+Alt+L\": the key combination is "
                                              "already taken by another application"));
-    const auto slot = layer_->shell().state().activeHotkey.with([](native::ActiveHotkeyData &d) { return d.dictation; });
+    const auto slot =
+        layer_->shell().state().activeHotkey.with([](native::ActiveHotkeyData &d) { return d.dictation; });
     EXPECT_FALSE(slot.accelerator);
 
     // Once the other application lets go, the same combination registers.
@@ -248,8 +251,9 @@ TEST_F(Desktop, TheTrayMenuWorksWhereATrayHostRuns)
     QStringList items;
     QAction *view_history = nullptr;
     for (QAction *action : menu->actions()) {
-        items << (action->isSeparator() ? QStringLiteral("-") : action->objectName() + QLatin1Char('=') + action->text());
-        if (action->objectName() == QLatin1String("view-history"))
+        items << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->objectName() + QLatin1Char('=') + action->text());
+        if (action->objectName() == QLatin1StringView("view-history"))
             view_history = action;
     }
     EXPECT_EQ(items, (QStringList{QStringLiteral("show=Open Orvik"), QStringLiteral("hide=Hide window"),

@@ -86,7 +86,7 @@ TEST_F(Tray, WithoutADefaultWindowIconStartUpFails)
     native::install_shell_startup_steps(shell());
     auto started = shell().start();
     ASSERT_FALSE(started);
-    EXPECT_TRUE(started.error().contains(QLatin1String("default window icon"))) << started.error().toStdString();
+    EXPECT_TRUE(started.error().contains(QLatin1StringView("default window icon"))) << started.error().toStdString();
     EXPECT_FALSE(tray_->setup());
 }
 
@@ -123,9 +123,8 @@ TEST_F(Tray, MenuAndClickDriveTheMainWindowAndTheUserInterface)
     // The window is up before the user interface hears of the action.
     main_window()->hide();
     bool visible_when_heard = false;
-    bridge().listen(QStringLiteral("orvik:tray-action"), [&](const QJsonValue &) {
-        visible_when_heard = main_window()->isVisible();
-    });
+    bridge().listen(QStringLiteral("orvik:tray-action"),
+                    [&](const QJsonValue &) { visible_when_heard = main_window()->isVisible(); });
     choose("start-recording");
     choose("view-history");
     choose("no-such-item");

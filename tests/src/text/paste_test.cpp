@@ -23,6 +23,7 @@ struct PasteCase {
 std::vector<PasteCase> paste_cases()
 {
     const QStringList staged = {"clipboard write \"hello\"", "wait 30 ms"};
+    // clang-format off
     return {
         {"pastes", "hello", {}, {}, {}, staged + kPasteKeys, "hello"},
         {"a blank is a payload", " ", {}, {}, {}, QStringList{"clipboard write \" \"", "wait 30 ms"} + kPasteKeys, " "},
@@ -41,13 +42,14 @@ std::vector<PasteCase> paste_cases()
         {"keystroke task throws", "hello", {.create_throws = true}, {},
          "paste task join failed: the task failed: synthesiser crashed", staged, "hello"},
     };
+    // clang-format on
 }
 
 class PasteTest : public test::TextCommandsTest, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(PasteTest, FollowsTheSequenceAndReportsEachFailure)
 {
-    const QString key = QLatin1String(GetParam()) == QLatin1String("paste_into_active_window")
+    const QString key = QLatin1StringView(GetParam()) == QLatin1StringView("paste_into_active_window")
                             ? QStringLiteral("text")
                             : QStringLiteral("transformed");
     for (const PasteCase &c : paste_cases()) {

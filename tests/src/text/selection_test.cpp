@@ -42,7 +42,8 @@ TEST_F(SelectionTest, ReadSelectionCopiesWaitsOnceAndReadsOnce)
 
         ASSERT_TRUE(result) << qPrintable(result.error());
         EXPECT_EQ(result->toString(), c.expected);
-        const QStringList expected = QStringList{"clipboard write \"\""} + kCopyKeys + QStringList{"wait 80 ms", "clipboard read"};
+        const QStringList expected =
+            QStringList{"clipboard write \"\""} + kCopyKeys + QStringList{"wait 80 ms", "clipboard read"};
         EXPECT_EQ(log(), expected);
     }
 }
@@ -60,7 +61,8 @@ TEST_F(SelectionTest, ReadSelectionFailures)
          QStringLiteral("could not initialise input synthesiser: no display")},
         {"modifier refused", [&] { input_->failures.press = QStringLiteral("denied"); },
          QStringLiteral("press modifier failed: denied")},
-        {"c refused", [&] { input_->failures.click = QStringLiteral("no key"); }, QStringLiteral("press c failed: no key")},
+        {"c refused", [&] { input_->failures.click = QStringLiteral("no key"); },
+         QStringLiteral("press c failed: no key")},
         {"release refused", [&] { input_->failures.release = QStringLiteral("stuck"); },
          QStringLiteral("release modifier failed: stuck")},
         {"copy task throws", [&] { input_->failures.create_throws = true; },
@@ -123,7 +125,9 @@ TEST_F(SelectionTest, RestorePutsEveryFormatOfTheSnapshotBack)
     } cases[] = {
         {"text, rich text and an image", rich, std::nullopt, rich},
         {"an image without text", image_only, std::nullopt, image_only},
-        {"a different text than the snapshot's is written as text", rich, QStringLiteral("other"),
+        {"a different text than the snapshot's is written as text",
+         rich,
+         QStringLiteral("other"),
          {{{QStringLiteral("text/plain"), QByteArray("other")}}}},
     };
     for (const Case &c : cases) {

@@ -29,8 +29,7 @@ protected:
               .tray = std::make_unique<platform::FakeTray>(),
               .autostart = platform::make_system_autostart(),
           }),
-          dispatcher_(shell_.async_pool(), shell_.blocking_pool()),
-          bridge_(dispatcher_, shell_.events()),
+          dispatcher_(shell_.async_pool(), shell_.blocking_pool()), bridge_(dispatcher_, shell_.events()),
           input_(std::make_shared<platform::FakeInputSynthesis>(log_)),
           windows_(std::make_shared<platform::FakeActiveWindowSource>())
     {
@@ -39,9 +38,8 @@ protected:
             native::TextFacilities{
                 .input = input_,
                 .windows = windows_,
-                .pause = [log = log_](std::chrono::milliseconds ms) {
-                    log->add(QStringLiteral("wait %1 ms").arg(ms.count()));
-                },
+                .pause = [log = log_](
+                             std::chrono::milliseconds ms) { log->add(QStringLiteral("wait %1 ms").arg(ms.count())); },
             });
     }
 

@@ -24,13 +24,15 @@ TEST(WindowContextRecord, FollowsTheMatchingRules)
         QJsonObject expected;
     } cases[] = {
         {"no active window gives the unknown context", std::nullopt, record("unknown", null, null, null, "low")},
-        {"application id and title, trimmed", ActiveWindowInfo{" org.gnome.TextEditor\n", "gnome-text-editor", "Notes.txt\n"},
+        {"application id and title, trimmed",
+         ActiveWindowInfo{" org.gnome.TextEditor\n", "gnome-text-editor", "Notes.txt\n"},
          record("bundle", "gnome-text-editor", "org.gnome.TextEditor", "Notes.txt", "high")},
         {"an id without a title is still high", ActiveWindowInfo{"com.slack.Slack", "slack", ""},
          record("bundle", "slack", "com.slack.Slack", null, "high")},
         {"only a title", ActiveWindowInfo{std::nullopt, "firefox", "Inbox - Mail"},
          record("title", "firefox", null, "Inbox - Mail", "low")},
-        {"blank members count as absent", ActiveWindowInfo{"  ", " ", "\t"}, record("unknown", null, null, null, "low")},
+        {"blank members count as absent", ActiveWindowInfo{"  ", " ", "\t"},
+         record("unknown", null, null, null, "low")},
         {"a process alone matches nothing", ActiveWindowInfo{std::nullopt, "xterm", std::nullopt},
          record("unknown", "xterm", null, null, "low")},
     };

@@ -20,9 +20,18 @@ Release release(const char *version)
 {
     return Release{QString::fromLatin1(version), {}, {}, native::ReleaseDownload{"u", "s"}};
 }
-CheckResult offers(const char *version) { return std::optional<Release>(release(version)); }
-CheckResult up_to_date() { return std::optional<Release>(); }
-CheckResult fails(const char *why) { return std::unexpected(QString::fromLatin1(why)); }
+CheckResult offers(const char *version)
+{
+    return std::optional<Release>(release(version));
+}
+CheckResult up_to_date()
+{
+    return std::optional<Release>();
+}
+CheckResult fails(const char *why)
+{
+    return std::unexpected(QString::fromLatin1(why));
+}
 
 struct Recorder {
     std::vector<CheckResult> checks;
@@ -115,9 +124,8 @@ TEST(LaunchUpdateTask, FollowsTheLaunchScheduleThenChecksHourly)
          {},
          5,
          {0s, 60s, 240s, 600s, 3600s},
-         {"launch check attempt 1 (dry_run=false)", "launch check failed: a",
-          "launch check attempt 2 (dry_run=false)", "launch check failed: b",
-          "launch check attempt 3 (dry_run=false)", "launch check failed: c",
+         {"launch check attempt 1 (dry_run=false)", "launch check failed: a", "launch check attempt 2 (dry_run=false)",
+          "launch check failed: b", "launch check attempt 3 (dry_run=false)", "launch check failed: c",
           "launch check attempt 4 (dry_run=false)", "launch check failed: d",
           "launch checks exhausted; hourly checks continue", "hourly check: up to date"},
          {},

@@ -90,8 +90,9 @@ TEST_F(MinisignTest, RefusesASignatureFromAnotherKey)
     ASSERT_FALSE(result);
     const auto other_id = native::key_id_text(public_key(other_key_).key_id);
     const auto trusted_id = native::key_id_text(public_key(key_).key_id);
-    EXPECT_EQ(result.error(), QStringLiteral("the signature was made with key %1, not with the trusted key %2")
-                                  .arg(other_id, trusted_id));
+    EXPECT_EQ(
+        result.error(),
+        QStringLiteral("the signature was made with key %1, not with the trusted key %2").arg(other_id, trusted_id));
     EXPECT_TRUE(QString::fromLatin1(test::read_file(other_key_.public_key_file)).contains(other_id))
         << "key ids read as minisign shows them";
 }

@@ -32,9 +32,15 @@ QByteArray read_file(const QString &path)
     return file.readAll();
 }
 
-QByteArray SigningKey::public_key_text() const { return read_file(public_key_file); }
+QByteArray SigningKey::public_key_text() const
+{
+    return read_file(public_key_file);
+}
 
-QString SigningKey::config_value() const { return QString::fromLatin1(public_key_text().toBase64()); }
+QString SigningKey::config_value() const
+{
+    return QString::fromLatin1(public_key_text().toBase64());
+}
 
 SigningKey make_signing_key(const QString &dir, const QString &name)
 {
@@ -48,8 +54,13 @@ SigningKey make_signing_key(const QString &dir, const QString &name)
 
 QByteArray sign_file(const SigningKey &key, const QString &file, bool legacy)
 {
-    QStringList arguments{QStringLiteral("-S"), QStringLiteral("-s"), key.secret_key_file, QStringLiteral("-m"), file,
-                          QStringLiteral("-t"), QStringLiteral("orvik test release")};
+    QStringList arguments{QStringLiteral("-S"),
+                          QStringLiteral("-s"),
+                          key.secret_key_file,
+                          QStringLiteral("-m"),
+                          file,
+                          QStringLiteral("-t"),
+                          QStringLiteral("orvik test release")};
     if (legacy)
         arguments << QStringLiteral("-l");
     run_tool(QStringLiteral("minisign"), arguments);
@@ -65,7 +76,7 @@ void write_tree(const QString &root, const std::map<QString, QByteArray> &files)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
         file.write(content);
         file.close();
-        if (relative.startsWith(QLatin1String("bin/")))
+        if (relative.startsWith(QLatin1StringView("bin/")))
             file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     }
 }
@@ -105,10 +116,9 @@ ReleaseServer::ReleaseServer()
             return sink.write(body->data() + offset, n);
         };
         if (file.announce_size) {
-            response.set_content_provider(body->size(), "application/octet-stream",
-                                          [provide](std::size_t offset, std::size_t, httplib::DataSink &sink) {
-                                              return provide(offset, sink);
-                                          });
+            response.set_content_provider(
+                body->size(), "application/octet-stream",
+                [provide](std::size_t offset, std::size_t, httplib::DataSink &sink) { return provide(offset, sink); });
         } else {
             response.set_chunked_content_provider("application/octet-stream", provide);
         }

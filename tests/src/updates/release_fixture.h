@@ -14,8 +14,8 @@
 
 #include <expected>
 #include <map>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -80,7 +80,10 @@ private:
 inline void PrintTo(const std::expected<QJsonValue, QString> &result, std::ostream *os)
 {
     if (result)
-        *os << "result " << QJsonDocument::fromVariant(QVariantList{result->toVariant()}).toJson(QJsonDocument::Compact).toStdString();
+        *os << "result "
+            << QJsonDocument::fromVariant(QVariantList{result->toVariant()})
+                   .toJson(QJsonDocument::Compact)
+                   .toStdString();
     else
         *os << "error \"" << result.error().toStdString() << '"';
 }

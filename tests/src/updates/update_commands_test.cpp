@@ -2,12 +2,12 @@
 // on loopback, archives signed by minisign and an install tree in a
 // temporary folder.
 
-#include "src/wiring/native_layer.h"
 #include "src/platform/fake/fake_clipboard.h"
 #include "src/platform/x11/tree_installation.h"
 #include "src/updates/release_manifest.h"
 #include "src/updates/release_updater.h"
 #include "src/updates/update_commands.h"
+#include "src/wiring/native_layer.h"
 #include "tests/src/updates/release_fixture.h"
 #include "tests/support/bridge_helpers.h"
 
@@ -29,8 +29,8 @@ const QByteArray kNewApp = "#!/bin/sh\necho \"0.6.0 $*\"\n";
 
 QString update_log_path()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/com.orvik.desktop/updater.log");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/com.orvik.desktop/updater.log");
 }
 
 struct ProgressEvent {
@@ -47,9 +47,9 @@ protected:
         root_ = dir_.filePath(QStringLiteral("opt/orvik"));
         fresh_install_tree();
         key_ = test::make_signing_key(dir_.path(), QStringLiteral("release"));
-        archive_ = make_archive(QStringLiteral("new"), {{"bin/orvik", kNewApp},
-                                                        {"share/orvik/new.txt", "new"},
-                                                        {"share/orvik/sounds.bin", noise(200 * 1024)}});
+        archive_ = make_archive(
+            QStringLiteral("new"),
+            {{"bin/orvik", kNewApp}, {"share/orvik/new.txt", "new"}, {"share/orvik/sounds.bin", noise(200 * 1024)}});
         signature_ = test::sign_file(key_, archive_).toBase64();
         serve_archive({});
         serve_manifest("0.6.0");
@@ -58,8 +58,8 @@ protected:
         layer_ = std::make_unique<native::NativeLayer>(std::make_unique<platform::FakeClipboard>());
         layer_->bridge().listen(QStringLiteral("orvik:update-install-progress"), [this](const QJsonValue &payload) {
             const QJsonObject o = payload.toObject();
-            events_.push_back({o.value(QLatin1String("downloaded")).toInteger(), o.value(QLatin1String("total")),
-                               o.value(QLatin1String("percent"))});
+            events_.push_back({o.value(QLatin1StringView("downloaded")).toInteger(),
+                               o.value(QLatin1StringView("total")), o.value(QLatin1StringView("percent"))});
         });
         use_config({QString::fromStdString(server_.url("/latest.json")), key_.config_value()});
     }
@@ -96,8 +96,9 @@ protected:
 
     void serve_manifest(const char *version, int status = 200)
     {
-        QJsonObject platforms{{native::manifest_platform_key(),
-                               QJsonObject{{"url", "releases/orvik-0.6.0.tar.gz"}, {"signature", QString::fromLatin1(signature_)}}}};
+        QJsonObject platforms{
+            {native::manifest_platform_key(),
+             QJsonObject{{"url", "releases/orvik-0.6.0.tar.gz"}, {"signature", QString::fromLatin1(signature_)}}}};
         QJsonObject manifest{{"version", version}, {"notes", "Faster"}, {"platforms", platforms}};
         server_.serve("/latest.json", {QJsonDocument(manifest).toJson().toStdString(), status});
     }
@@ -130,7 +131,8 @@ protected:
 
     QStringList leftovers() const
     {
-        return QDir(dir_.filePath(QStringLiteral("opt"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(dir_.filePath(QStringLiteral("opt")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     void expect_current_version_untouched() const
@@ -203,7 +205,8 @@ TEST_F(UpdateCommandsTest, NothingNewerMeansNoUpdateAndNoDownload)
     const auto log = QString::fromUtf8(test::read_file(update_log_path())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(log.size(), 3) << "one line per check, none for installs";
     for (const QString &line : log)
-        EXPECT_TRUE(line.endsWith(QLatin1String(" v0.5.1-beta manual/banner check: no_update"))) << qPrintable(line);
+        EXPECT_TRUE(line.endsWith(QLatin1StringView(" v0.5.1-beta manual/banner check: no_update")))
+            << qPrintable(line);
     expect_current_version_untouched();
 }
 
@@ -304,10 +307,9 @@ TEST_F(UpdateCommandsTest, ArchivesThatFailTheirCheckAreNeverInstalled)
              signature_ = test::sign_file(wrong_key, archive_).toBase64();
              serve_manifest("0.6.0");
          },
-         "the update is not signed by the trusted key: the signature was made with key " + wrong_key_id
-             + ", not with the trusted key " + trusted_id},
-        {"download refused",
-         [&] { server_.serve("/releases/orvik-0.6.0.tar.gz", {.body = "gone", .status = 404}); },
+         "the update is not signed by the trusted key: the signature was made with key " + wrong_key_id +
+             ", not with the trusted key " + trusted_id},
+        {"download refused", [&] { server_.serve("/releases/orvik-0.6.0.tar.gz", {.body = "gone", .status = 404}); },
          "Download request failed with status: 404"},
         {"signed archive without the app",
          [&] {
@@ -329,7 +331,8 @@ TEST_F(UpdateCommandsTest, ArchivesThatFailTheirCheckAreNeverInstalled)
 
 TEST_F(UpdateCommandsTest, AFailedRestartIsReported)
 {
-    restart_result_ = std::unexpected(QStringLiteral("could not start /opt/orvik/bin/orvik: No such file or directory"));
+    restart_result_ =
+        std::unexpected(QStringLiteral("could not start /opt/orvik/bin/orvik: No such file or directory"));
     EXPECT_EQ(invoke("orvik_restart_app"),
               std::unexpected(QStringLiteral(
                   "could not restart Orvik: could not start /opt/orvik/bin/orvik: No such file or directory")));

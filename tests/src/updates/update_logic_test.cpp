@@ -28,16 +28,11 @@ TEST(Version, OrdersReleasesAndPreReleases)
         const char *higher;
     };
     const Case cases[] = {
-        {"0.5.1-beta", "0.5.1"},
-        {"0.5.1", "0.6.0"},
-        {"0.5.1-beta", "0.6.0"},
-        {"0.9.9", "0.10.0"},
-        {"1.0.0-alpha", "1.0.0-alpha.1"},
-        {"1.0.0-alpha.1", "1.0.0-alpha.beta"},
-        {"1.0.0-beta.2", "1.0.0-beta.11"},
-        {"1.0.0-beta", "1.0.0-rc.1"},
-        {"1.0.0-rc.1", "1.0.0"},
-        {"1.99.99", "2.0.0-alpha"},
+        {"0.5.1-beta", "0.5.1"},           {"0.5.1", "0.6.0"},
+        {"0.5.1-beta", "0.6.0"},           {"0.9.9", "0.10.0"},
+        {"1.0.0-alpha", "1.0.0-alpha.1"},  {"1.0.0-alpha.1", "1.0.0-alpha.beta"},
+        {"1.0.0-beta.2", "1.0.0-beta.11"}, {"1.0.0-beta", "1.0.0-rc.1"},
+        {"1.0.0-rc.1", "1.0.0"},           {"1.99.99", "2.0.0-alpha"},
     };
     for (const auto &c : cases) {
         auto lower = parse_version(QString::fromLatin1(c.lower));
@@ -56,8 +51,8 @@ TEST(Version, IgnoresALeadingVAndBuildMetadata)
 
 TEST(Version, RefusesTextsThatAreNotVersions)
 {
-    for (const char *bad : {"", "latest", "0.6", "0.6.0.1", "01.2.3", "1.2.3-", "1.2.3-beta..1", "1.2.3-01",
-                            "99999999999999999999.0.0"})
+    for (const char *bad :
+         {"", "latest", "0.6", "0.6.0.1", "01.2.3", "1.2.3-", "1.2.3-beta..1", "1.2.3-01", "99999999999999999999.0.0"})
         EXPECT_FALSE(parse_version(QString::fromLatin1(bad))) << bad;
 }
 
@@ -107,7 +102,7 @@ TEST(ReleaseManifest, RefusesManifestsWithoutAVersion)
 
 TEST(ReleaseManifest, NamesThisPlatformByKernelAndArchitecture)
 {
-    EXPECT_TRUE(native::manifest_platform_key().startsWith(QLatin1String("linux-")));
+    EXPECT_TRUE(native::manifest_platform_key().startsWith(QLatin1StringView("linux-")));
 }
 
 struct Payload {
@@ -123,10 +118,11 @@ std::vector<Payload> run_progress(qint64 size, qint64 chunk, std::optional<qint6
     for (qint64 done = 0; done < size; done += chunk) {
         if (auto payload = progress.on_chunk(std::min(chunk, size - done), total)) {
             auto number = [&](const char *key) -> std::optional<qint64> {
-                const QJsonValue v = payload->value(QLatin1String(key));
+                const QJsonValue v = payload->value(QLatin1StringView(key));
                 return v.isNull() ? std::nullopt : std::optional<qint64>(v.toInteger());
             };
-            sent.push_back({payload->value(QLatin1String("downloaded")).toInteger(), number("total"), number("percent")});
+            sent.push_back(
+                {payload->value(QLatin1StringView("downloaded")).toInteger(), number("total"), number("percent")});
         }
     }
     return sent;
@@ -231,10 +227,10 @@ TEST(UpdateLog, CutsAFileAbove128KiBToItsLast200LinesBeforeWriting)
         bool trimmed;
     };
     const Case cases[] = {
-        {2048, 99, true},    // 200 KiB
-        {1024, 99, false},   // 100 KiB
-        {1311, 99, true},    // 131,100 bytes: just above the limit
-        {1310, 99, false},   // 131,000 bytes: just below
+        {2048, 99, true},   // 200 KiB
+        {1024, 99, false},  // 100 KiB
+        {1311, 99, true},   // 131,100 bytes: just above the limit
+        {1310, 99, false},  // 131,000 bytes: just below
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
@@ -279,8 +275,8 @@ TEST(UpdateLog, TrimmingMayCutAMultiLineEntry)
 
 TEST(UpdateLog, UpdaterLogEchoesToStandardErrorAndWritesTheDataDirectoryFile)
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                         + QStringLiteral("/com.orvik.desktop/updater.log");
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/com.orvik.desktop/updater.log");
     QFile::remove(path);
     testing::internal::CaptureStderr();
     native::updater_log(QStringLiteral("hourly check: up to date"));

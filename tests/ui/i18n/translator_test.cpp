@@ -52,8 +52,8 @@ TEST(StringTables, HebrewAndRussianTranslateEveryEnglishKey)
     // types or keeps in English.
     const QSet<QString> sameInEveryLanguage{"settings.language.output_placeholder", "slip.auth.email_placeholder",
                                             "slip.auth.device_placeholder"};
-    for (const auto &[name, table, script] :
-         {std::tuple{"he", hebrewTable(), QChar::Script_Hebrew}, std::tuple{"ru", russianTable(), QChar::Script_Cyrillic}}) {
+    for (const auto &[name, table, script] : {std::tuple{"he", hebrewTable(), QChar::Script_Hebrew},
+                                              std::tuple{"ru", russianTable(), QChar::Script_Cyrillic}}) {
         const auto translated = toMap(table.texts);
         EXPECT_EQ(translated.keys(), en.keys()) << name;
         for (auto it = en.cbegin(); it != en.cend(); ++it) {
@@ -145,12 +145,9 @@ TEST(Locale, UserTextTakesItsDirectionFromItsContent)
         const char *text;
         Qt::LayoutDirection direction;
     } cases[] = {
-        {"Hello שלום", Qt::LeftToRight},
-        {"שלום world", Qt::RightToLeft},
-        {"  42, «שלום»", Qt::RightToLeft},
-        {"Привет", Qt::LeftToRight},
-        {"مرحبا", Qt::RightToLeft},
-        {"\xF0\x9D\x90\x80 math bold A", Qt::LeftToRight},
+        {"Hello שלום", Qt::LeftToRight},   {"שלום world", Qt::RightToLeft},
+        {"  42, «שלום»", Qt::RightToLeft}, {"Привет", Qt::LeftToRight},
+        {"مرحبا", Qt::RightToLeft},        {"\xF0\x9D\x90\x80 math bold A", Qt::LeftToRight},
     };
     for (const auto &c : cases)
         EXPECT_EQ(textDirection(QString::fromUtf8(c.text), Qt::RightToLeft), c.direction) << c.text;

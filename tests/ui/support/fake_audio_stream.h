@@ -19,8 +19,8 @@ public:
     {
         for (std::size_t at = 0; at < samples.size(); at += static_cast<std::size_t>(block)) {
             const auto end = std::min(samples.size(), at + static_cast<std::size_t>(block));
-            emit this->samples(QVector<float>(samples.begin() + static_cast<std::ptrdiff_t>(at),
-                                              samples.begin() + static_cast<std::ptrdiff_t>(end)));
+            Q_EMIT this->samples(QVector<float>(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                                samples.begin() + static_cast<std::ptrdiff_t>(end)));
         }
     }
 

@@ -9,16 +9,13 @@
 #include <QUrl>
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 namespace {
 
 std::expected<QString, QString> nonEmpty(const QString &value, const QString &field)
 {
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty())
-        return std::unexpected(field + u" must be a non-empty string"_s);
+        return std::unexpected(field + QStringLiteral(" must be a non-empty string"));
     return trimmed;
 }
 
@@ -38,11 +35,12 @@ QJsonValue bodyOf(const ServiceReply &reply)
 std::expected<Registration, QString> readRegistration(const QJsonValue &answer)
 {
     if (!answer.isObject())
-        return std::unexpected(u"login response must be an object"_s);
+        return std::unexpected(QStringLiteral("login response must be an object"));
     const QJsonObject object = answer.toObject();
-    const auto token = nonEmpty(object.value("session_token"_L1).toString(), u"session_token"_s);
-    if (object.value("status"_L1).toString() == "verification_required"_L1) {
-        const auto email = nonEmpty(object.value("email"_L1).toString(), u"email"_s);
+    const auto token =
+        nonEmpty(object.value(QLatin1StringView("session_token")).toString(), QStringLiteral("session_token"));
+    if (object.value(QLatin1StringView("status")).toString() == QLatin1StringView("verification_required")) {
+        const auto email = nonEmpty(object.value(QLatin1StringView("email")).toString(), QStringLiteral("email"));
         if (!email)
             return std::unexpected(email.error());
         if (!token)
@@ -62,13 +60,13 @@ std::expected<Registration, QString> readRegistration(const QJsonValue &answer)
 QString devicePlatform(const QString &platformText)
 {
     const QString text = platformText.toLower();
-    if (text.contains("mac"_L1))
-        return u"mac"_s;
-    if (text.contains("win"_L1))
-        return u"windows"_s;
-    if (text.contains("linux"_L1))
-        return u"linux"_s;
-    return u"unknown"_s;
+    if (text.contains(QLatin1StringView("mac")))
+        return QStringLiteral("mac");
+    if (text.contains(QLatin1StringView("win")))
+        return QStringLiteral("windows");
+    if (text.contains(QLatin1StringView("linux")))
+        return QStringLiteral("linux");
+    return QStringLiteral("unknown");
 }
 
 QString systemPlatformText()
@@ -102,21 +100,23 @@ AccountClient::call(QByteArray method, QString path, QString token, std::optiona
 QCoro::Task<std::expected<Registration, QString>> AccountClient::registerDevice(QString email, QString deviceName,
                                                                                 QString inviteCode)
 {
-    const auto address = nonEmpty(email, u"email"_s);
+    const auto address = nonEmpty(email, QStringLiteral("email"));
     if (!address)
         co_return std::unexpected(address.error());
     const QString lowered = address->toLower();
     if (!plausibleEmail(lowered))
-        co_return std::unexpected(u"email must be valid"_s);
-    const auto name = nonEmpty(deviceName, u"deviceName"_s);
+        co_return std::unexpected(QStringLiteral("email must be valid"));
+    const auto name = nonEmpty(deviceName, QStringLiteral("deviceName"));
     if (!name)
         co_return std::unexpected(name.error());
-    QJsonObject body{{u"email"_s, lowered}, {u"device_name"_s, *name}, {u"platform"_s, devicePlatform(platformText_)}};
+    QJsonObject body{{QStringLiteral("email"), lowered},
+                     {QStringLiteral("device_name"), *name},
+                     {QStringLiteral("platform"), devicePlatform(platformText_)}};
     if (const QString code = inviteCode.trimmed(); !code.isEmpty())
-        body.insert(u"invite_code"_s, code);
+        body.insert(QStringLiteral("invite_code"), code);
 
-    const auto reply =
-        co_await call("POST", u"/api/auth/devices/register"_s, QString(), std::move(body), u"Device registration"_s);
+    const auto reply = co_await call("POST", QStringLiteral("/api/auth/devices/register"), QString(), std::move(body),
+                                     QStringLiteral("Device registration"));
     if (!reply)
         co_return std::unexpected(reply.error());
     co_return readRegistration(bodyOf(*reply));
@@ -124,24 +124,26 @@ QCoro::Task<std::expected<Registration, QString>> AccountClient::registerDevice(
 
 QCoro::Task<std::expected<AuthContext, QString>> AccountClient::verifySession(QString sessionToken)
 {
-    const auto token = nonEmpty(sessionToken, u"sessionToken"_s);
+    const auto token = nonEmpty(sessionToken, QStringLiteral("sessionToken"));
     if (!token)
         co_return std::unexpected(token.error());
-    const auto reply = co_await call("GET", u"/api/auth/session"_s, *token, std::nullopt, u"Session verification"_s);
+    const auto reply = co_await call("GET", QStringLiteral("/api/auth/session"), *token, std::nullopt,
+                                     QStringLiteral("Session verification"));
     if (!reply)
         co_return std::unexpected(reply.error());
     const QJsonValue answer = bodyOf(*reply);
     if (!answer.isObject())
-        co_return std::unexpected(u"verification response must be an object"_s);
+        co_return std::unexpected(QStringLiteral("verification response must be an object"));
     co_return authContextFromJson(answer);
 }
 
 QCoro::Task<std::expected<QList<DeviceRecord>, QString>> AccountClient::listDevices(QString sessionToken)
 {
-    const auto token = nonEmpty(sessionToken, u"sessionToken"_s);
+    const auto token = nonEmpty(sessionToken, QStringLiteral("sessionToken"));
     if (!token)
         co_return std::unexpected(token.error());
-    const auto reply = co_await call("GET", u"/api/auth/devices"_s, *token, std::nullopt, u"Device list"_s);
+    const auto reply =
+        co_await call("GET", QStringLiteral("/api/auth/devices"), *token, std::nullopt, QStringLiteral("Device list"));
     if (!reply)
         co_return std::unexpected(reply.error());
     co_return deviceListFromJson(bodyOf(*reply));
@@ -149,11 +151,11 @@ QCoro::Task<std::expected<QList<DeviceRecord>, QString>> AccountClient::listDevi
 
 QCoro::Task<std::expected<void, QString>> AccountClient::revokeSession(QString sessionToken)
 {
-    const auto token = nonEmpty(sessionToken, u"sessionToken"_s);
+    const auto token = nonEmpty(sessionToken, QStringLiteral("sessionToken"));
     if (!token)
         co_return std::unexpected(token.error());
-    const auto reply =
-        co_await call("POST", u"/api/auth/session/revoke"_s, *token, std::nullopt, u"Session revocation"_s);
+    const auto reply = co_await call("POST", QStringLiteral("/api/auth/session/revoke"), *token, std::nullopt,
+                                     QStringLiteral("Session revocation"));
     if (!reply)
         co_return std::unexpected(reply.error());
     co_return std::expected<void, QString>();
@@ -161,14 +163,14 @@ QCoro::Task<std::expected<void, QString>> AccountClient::revokeSession(QString s
 
 QCoro::Task<std::expected<void, QString>> AccountClient::revokeDevice(QString sessionToken, QString deviceId)
 {
-    const auto token = nonEmpty(sessionToken, u"sessionToken"_s);
+    const auto token = nonEmpty(sessionToken, QStringLiteral("sessionToken"));
     if (!token)
         co_return std::unexpected(token.error());
-    const auto id = nonEmpty(deviceId, u"deviceId"_s);
+    const auto id = nonEmpty(deviceId, QStringLiteral("deviceId"));
     if (!id)
         co_return std::unexpected(id.error());
-    const QString path = u"/api/auth/devices/"_s + QString::fromLatin1(QUrl::toPercentEncoding(*id));
-    const auto reply = co_await call("DELETE", path, *token, std::nullopt, u"Device revocation"_s);
+    const QString path = QStringLiteral("/api/auth/devices/") + QString::fromLatin1(QUrl::toPercentEncoding(*id));
+    const auto reply = co_await call("DELETE", path, *token, std::nullopt, QStringLiteral("Device revocation"));
     if (!reply)
         co_return std::unexpected(reply.error());
     co_return std::expected<void, QString>();
@@ -176,7 +178,8 @@ QCoro::Task<std::expected<void, QString>> AccountClient::revokeDevice(QString se
 
 QCoro::Task<AccountClient::MeAnswer> AccountClient::fetchMe(QString sessionToken)
 {
-    const auto reply = co_await call("GET", u"/api/me"_s, sessionToken.trimmed(), std::nullopt, u"Usage"_s);
+    const auto reply =
+        co_await call("GET", QStringLiteral("/api/me"), sessionToken.trimmed(), std::nullopt, QStringLiteral("Usage"));
     if (!reply)
         co_return MeAnswer{};
     co_return MeAnswer{true, accountUsageFromJson(bodyOf(*reply))};

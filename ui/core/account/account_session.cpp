@@ -9,9 +9,6 @@
 #include <QPointer>
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 AccountSession::AccountSession(QNetworkAccessManager &network, bridge::Bridge *bridge, QString backendUrl,
                                AccountSessionOptions options, QObject *parent)
     : QObject(parent), network_(network), options_(std::move(options)),
@@ -137,15 +134,17 @@ void AccountSession::onKeychainReport(KeychainOperation operation, bool succeede
             keychainLoadFailed_ = false;
         } else {
             keychainSaveFailed_ = true;
-            Q_EMIT keychainFailureReported({u"keychain_session_save_failed"_s, u"auth"_s,
-                                            u"secure session token save failed"_s, u"sessionTokenStorage.save"_s});
+            Q_EMIT keychainFailureReported({QStringLiteral("keychain_session_save_failed"), QStringLiteral("auth"),
+                                            QStringLiteral("secure session token save failed"),
+                                            QStringLiteral("sessionTokenStorage.save")});
         }
     } else if (succeeded) {
         keychainLoadFailed_ = false;
     } else {
         keychainLoadFailed_ = true;
-        Q_EMIT keychainFailureReported({u"keychain_session_load_failed"_s, u"auth"_s,
-                                        u"secure session token load failed"_s, u"sessionTokenStorage.load"_s});
+        Q_EMIT keychainFailureReported({QStringLiteral("keychain_session_load_failed"), QStringLiteral("auth"),
+                                        QStringLiteral("secure session token load failed"),
+                                        QStringLiteral("sessionTokenStorage.load")});
     }
     if (saveFailed != keychainSaveFailed_ || loadFailed != keychainLoadFailed_)
         Q_EMIT changed();
@@ -182,7 +181,7 @@ namespace {
 // opposed to not answering at all.
 bool refusedSession(const QString &error)
 {
-    return !error.contains(u" failed: "_s);
+    return !error.contains(QStringLiteral(" failed: "));
 }
 
 }  // namespace
@@ -198,7 +197,7 @@ QCoro::Task<> AccountSession::runRestore(std::uint64_t number)
         co_return;
     }
     setBusy(true);
-    log(u"auth: restoring saved session"_s);
+    log(QStringLiteral("auth: restoring saved session"));
     AccountClient client = client_;
     auto context = co_await client.verifySession(token);
     if (!self)
@@ -212,17 +211,17 @@ QCoro::Task<> AccountSession::runRestore(std::uint64_t number)
     if (isCurrent(number)) {
         if (context && devices) {
             establish(token, *context, std::move(*devices));
-            log(u"auth: restored session for %1"_s.arg(context->user.email));
+            log(QStringLiteral("auth: restored session for %1").arg(context->user.email));
             Q_EMIT sessionEstablished(sessionToken_);
         } else if (const QString error = !context ? context.error() : devices.error(); !refusedSession(error)) {
             // The service could not be asked (offline, not started yet):
             // the saved session stays for the next start.
             clearSessionState();
-            log(u"auth: saved session not checked: "_s + error);
+            log(QStringLiteral("auth: saved session not checked: ") + error);
         } else {
             store_.clear();
             clearSessionState();
-            log(u"auth: saved session could not be restored"_s);
+            log(QStringLiteral("auth: saved session could not be restored"));
             setAuthMessage(QString::fromUtf8(kRestoreExpiredMessage));
         }
         setBusy(false);
@@ -242,7 +241,7 @@ QCoro::Task<> AccountSession::runSignIn(std::uint64_t number)
     QPointer<AccountSession> self(this);
     setBusy(true);
     setAuthMessage({});
-    log(u"auth: registering device"_s);
+    log(QStringLiteral("auth: registering device"));
     AccountClient client = client_;
     const QString email = email_;
     const QString deviceName = deviceName_;
@@ -253,11 +252,11 @@ QCoro::Task<> AccountSession::runSignIn(std::uint64_t number)
 
     if (!registration) {
         const QString text = errorText(UiError{QString(), registration.error()}, ErrorKind::Auth);
-        log(u"auth: login failed: %1"_s.arg(text));
+        log(QStringLiteral("auth: login failed: %1").arg(text));
         setAuthMessage(text);
     } else if (const auto *waiting = std::get_if<VerificationRequired>(&*registration)) {
         setPending(PendingConfirmation{waiting->email, waiting->sessionToken});
-        log(u"auth: waiting for device confirmation for %1"_s.arg(waiting->email));
+        log(QStringLiteral("auth: waiting for device confirmation for %1").arg(waiting->email));
         setAuthMessage(checkEmailMessage(waiting->email));
     } else {
         const SignedIn signedIn = std::get<SignedIn>(*registration);
@@ -270,7 +269,7 @@ QCoro::Task<> AccountSession::runSignIn(std::uint64_t number)
         if (!self || !isCurrent(number, signedIn.sessionToken))
             co_return;
         devices_ = devices ? std::move(*devices) : QList<DeviceRecord>();
-        log(u"auth: signed in as %1"_s.arg(signedIn.context.user.email));
+        log(QStringLiteral("auth: signed in as %1").arg(signedIn.context.user.email));
         Q_EMIT sessionEstablished(sessionToken_);
         Q_EMIT changed();
     }
@@ -312,13 +311,13 @@ QCoro::Task<> AccountSession::runConfirm(QString token)
     QPointer<AccountSession> self(this);
     const std::uint64_t number = startRequest();
     setBusy(true);
-    log(u"auth: confirming device"_s);
+    log(QStringLiteral("auth: confirming device"));
     AccountClient client = client_;
     auto context = co_await client.verifySession(token);
     if (!self || !isCurrent(number))
         co_return;
     if (!context) {
-        log(u"auth: confirmation still pending: %1"_s.arg(context.error()));
+        log(QStringLiteral("auth: confirmation still pending: %1").arg(context.error()));
         setBusy(false);
         co_return;
     }
@@ -332,7 +331,7 @@ QCoro::Task<> AccountSession::runConfirm(QString token)
     ++pendingSerial_;
     pollTimer_->stop();
     establish(token, *context, devices ? std::move(*devices) : QList<DeviceRecord>());
-    log(u"auth: device confirmed for %1"_s.arg(context->user.email));
+    log(QStringLiteral("auth: device confirmed for %1").arg(context->user.email));
     Q_EMIT sessionEstablished(sessionToken_);
     setBusy(false);
 }
@@ -341,11 +340,11 @@ void AccountSession::checkAgain()
 {
     if (!pending_ || busy_ || recording_)
         return;
-    log(u"auth: checking device confirmation"_s);
+    log(QStringLiteral("auth: checking device confirmation"));
     [](QPointer<AccountSession> self, std::uint64_t serial) -> QCoro::Task<> {
         const bool confirmed = co_await self->checkConfirmation(serial);
         if (self && !confirmed && self->pending_ && serial == self->pendingSerial_)
-            self->log(u"auth: still waiting for confirmation for %1"_s.arg(self->pending_->email));
+            self->log(QStringLiteral("auth: still waiting for confirmation for %1").arg(self->pending_->email));
     }(QPointer<AccountSession>(this), pendingSerial_);
 }
 
@@ -354,7 +353,7 @@ void AccountSession::useDifferentEmail()
     invalidateRequests();
     setPending(std::nullopt);
     setBusy(false);
-    log(u"auth: pending device confirmation cancelled"_s);
+    log(QStringLiteral("auth: pending device confirmation cancelled"));
 }
 
 // ---------------------------------------------------------------- sign out
@@ -372,16 +371,16 @@ QCoro::Task<> AccountSession::runSignOut(std::uint64_t number, QString token)
 {
     QPointer<AccountSession> self(this);
     setBusy(true);
-    log(u"auth: revoking session"_s);
+    log(QStringLiteral("auth: revoking session"));
     AccountClient client = client_;
     const auto revoked = co_await client.revokeSession(token);
     if (!self || !isCurrent(number))
         co_return;
     if (revoked) {
-        log(u"auth: session revoked"_s);
+        log(QStringLiteral("auth: session revoked"));
         setAuthMessage({});
     } else {
-        log(u"auth: logout failed: %1"_s.arg(revoked.error()));
+        log(QStringLiteral("auth: logout failed: %1").arg(revoked.error()));
         setAuthMessage(QString::fromUtf8(kRemoteSignOutFailedMessage));
     }
     store_.clear();
@@ -416,7 +415,7 @@ void AccountSession::setBackendUrlByHand(const QString &backendUrl)
     store_.clear();
     clearSessionState();
     setAuthMessage({});
-    log(u"auth: developer backend changed; local session cleared"_s);
+    log(QStringLiteral("auth: developer backend changed; local session cleared"));
     Q_EMIT backendUrlChanged(backendUrl);
 }
 
@@ -436,7 +435,7 @@ void AccountSession::setSessionTokenByHand(const QString &token)
         ++pendingSerial_;
         devices_.clear();
         busy_ = false;
-        log(u"auth: developer session token changed"_s);
+        log(QStringLiteral("auth: developer session token changed"));
     }
     setSessionToken(trimmed);
     Q_EMIT changed();

@@ -9,8 +9,8 @@
 // the latest, so the newest flow wins.
 
 #include "ui/core/account/account_client.h"
-#include "ui/core/base/clock.h"
 #include "ui/core/account/session_token_store.h"
+#include "ui/core/base/clock.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -147,8 +147,7 @@ private:
     void setBusy(bool busy);
     void setAuthMessage(const QString &message);
     // Stores `value` and tells the views, when it differs.
-    template <typename T>
-    void assign(T &field, const T &value)
+    template <typename T> void assign(T &field, const T &value)
     {
         if (field == value)
             return;

@@ -4,41 +4,39 @@
 #include <QLocale>
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 QString checkEmailMessage(const QString &email)
 {
-    return u"Check %1 for the link that confirms this PC."_s.arg(email);
+    return QStringLiteral("Check %1 for the link that confirms this PC.").arg(email);
 }
 
 QString accountInitials(const QString &email)
 {
     const QString local = email.section(u'@', 0, 0);
-    return local.isEmpty() ? u"?"_s : local.left(2).toUpper();
+    return local.isEmpty() ? QStringLiteral("?") : local.left(2).toUpper();
 }
 
 QString deviceDateText(const QString &isoTime)
 {
     const QDateTime time = QDateTime::fromString(isoTime.trimmed(), Qt::ISODateWithMs);
     if (!time.isValid())
-        return u"date unavailable"_s;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(time.toLocalTime().date(), u"MMM d, yyyy"_s);
+        return QStringLiteral("date unavailable");
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(time.toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
 }
 
 QString deviceLine(const DeviceRecord &device)
 {
-    QString line = u"Added %1 · %2"_s.arg(deviceDateText(device.createdAt), device.platform);
+    QString line = QStringLiteral("Added %1 · %2").arg(deviceDateText(device.createdAt), device.platform);
     if (device.current)
-        line += u" · this device"_s;
+        line += QStringLiteral(" · this device");
     if (device.revokedAt)
-        line += u" · access revoked"_s;
+        line += QStringLiteral(" · access revoked");
     return line;
 }
 
 QString currentDeviceLine(const AuthContext &context)
 {
-    return u"%1 · this device · Added date unavailable"_s.arg(context.device.platform);
+    return QStringLiteral("%1 · this device · Added date unavailable").arg(context.device.platform);
 }
 
 }  // namespace orvik::ui

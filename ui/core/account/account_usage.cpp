@@ -6,9 +6,6 @@
 #include <cmath>
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // Whole minutes, rounded half up like the web client's Math.round.
@@ -19,8 +16,8 @@ qint64 minutes(double seconds)
 
 QString minutesText(const i18n::Translator &texts, const QString &key, std::optional<qint64> used, qint64 quota)
 {
-    QString text = i18n::fillTemplate(texts.t(key), u"{quota}"_s, QString::number(quota));
-    return used ? i18n::fillTemplate(text, u"{used}"_s, QString::number(*used)) : text;
+    QString text = i18n::fillTemplate(texts.t(key), QStringLiteral("{quota}"), QString::number(quota));
+    return used ? i18n::fillTemplate(text, QStringLiteral("{used}"), QString::number(*used)) : text;
 }
 
 }  // namespace
@@ -28,16 +25,16 @@ QString minutesText(const i18n::Translator &texts, const QString &key, std::opti
 std::optional<AccountUsage> accountUsageFromJson(const QJsonValue &answer)
 {
     const QJsonObject object = answer.toObject();
-    const QJsonValue quota = object.value("quota_seconds"_L1);
-    const QJsonValue month = object.value("used_seconds_this_month"_L1);
+    const QJsonValue quota = object.value(QLatin1StringView("quota_seconds"));
+    const QJsonValue month = object.value(QLatin1StringView("used_seconds_this_month"));
     if (!quota.isDouble() || !month.isDouble())
         return std::nullopt;
     AccountUsage usage;
     usage.quotaSeconds = quota.toDouble();
     usage.usedSecondsThisMonth = month.toDouble();
-    if (const QJsonValue plan = object.value("plan"_L1); plan.isString())
+    if (const QJsonValue plan = object.value(QLatin1StringView("plan")); plan.isString())
         usage.plan = plan.toString();
-    if (const QJsonValue today = object.value("used_seconds_today"_L1); today.isDouble())
+    if (const QJsonValue today = object.value(QLatin1StringView("used_seconds_today")); today.isDouble())
         usage.usedSecondsToday = today.toDouble();
     return usage;
 }
@@ -47,28 +44,29 @@ QString usageCardLabel(const std::optional<AccountUsage> &usage, bool loading, c
     if (loading || !usage)
         return {};
     if (usage->quotaSeconds == 0)
-        return texts.t(u"app.usage.unlimited"_s);
+        return texts.t(QStringLiteral("app.usage.unlimited"));
     const qint64 quota = minutes(usage->quotaSeconds);
     if (!usage->usedSecondsToday)
-        return minutesText(texts, u"app.usage.per_day"_s, std::nullopt, quota);
-    return minutesText(texts, u"app.usage.today"_s, minutes(*usage->usedSecondsToday), quota);
+        return minutesText(texts, QStringLiteral("app.usage.per_day"), std::nullopt, quota);
+    return minutesText(texts, QStringLiteral("app.usage.today"), minutes(*usage->usedSecondsToday), quota);
 }
 
 std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &usage, bool loading,
                                            const i18n::Translator &texts)
 {
     if (loading)
-        return UsageRoomText{texts.t(u"app.usage.room_loading"_s), std::nullopt};
+        return UsageRoomText{texts.t(QStringLiteral("app.usage.room_loading")), std::nullopt};
     if (!usage)
         return std::nullopt;
     if (usage->quotaSeconds == 0)
-        return UsageRoomText{texts.t(u"app.usage.room_unlimited"_s), std::nullopt};
+        return UsageRoomText{texts.t(QStringLiteral("app.usage.room_unlimited")), std::nullopt};
     const qint64 quota = minutes(usage->quotaSeconds);
     if (!usage->usedSecondsToday)
-        return UsageRoomText{minutesText(texts, u"app.usage.room_per_day"_s, std::nullopt, quota), std::nullopt};
+        return UsageRoomText{minutesText(texts, QStringLiteral("app.usage.room_per_day"), std::nullopt, quota),
+                             std::nullopt};
     const double today = *usage->usedSecondsToday;
     const int percent = static_cast<int>(std::min<double>(100, std::floor(100 * today / usage->quotaSeconds + 0.5)));
-    return UsageRoomText{minutesText(texts, u"app.usage.room_today"_s, minutes(today), quota), percent};
+    return UsageRoomText{minutesText(texts, QStringLiteral("app.usage.room_today"), minutes(today), quota), percent};
 }
 
 }  // namespace orvik::ui

@@ -4,9 +4,6 @@
 #include <QJsonObject>
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 namespace {
 
 std::expected<QString, QString> requiredText(const QJsonObject &object, const char *member, const QString &field)
@@ -14,7 +11,7 @@ std::expected<QString, QString> requiredText(const QJsonObject &object, const ch
     const QJsonValue value = object.value(QLatin1StringView(member));
     const QString text = value.isString() ? value.toString().trimmed() : QString();
     if (text.isEmpty())
-        return std::unexpected(field + u" must be a non-empty string"_s);
+        return std::unexpected(field + QStringLiteral(" must be a non-empty string"));
     return text;
 }
 
@@ -31,20 +28,20 @@ std::optional<QString> optionalText(const QJsonObject &object, const char *membe
 std::expected<AuthContext, QString> authContextFromJson(const QJsonValue &answer)
 {
     if (!answer.isObject())
-        return std::unexpected(u"auth response must be an object"_s);
+        return std::unexpected(QStringLiteral("auth response must be an object"));
     const QJsonObject root = answer.toObject();
-    const QJsonObject user = root.value("user"_L1).toObject();
-    const QJsonObject device = root.value("device"_L1).toObject();
-    const QJsonObject session = root.value("session"_L1).toObject();
+    const QJsonObject user = root.value(QLatin1StringView("user")).toObject();
+    const QJsonObject device = root.value(QLatin1StringView("device")).toObject();
+    const QJsonObject session = root.value(QLatin1StringView("session")).toObject();
 
     AuthContext context;
     const std::pair<QString *, std::expected<QString, QString>> fields[] = {
-        {&context.user.id, requiredText(user, "id", u"user.id"_s)},
-        {&context.user.email, requiredText(user, "email", u"user.email"_s)},
-        {&context.device.id, requiredText(device, "id", u"device.id"_s)},
-        {&context.device.name, requiredText(device, "name", u"device.name"_s)},
-        {&context.device.platform, requiredText(device, "platform", u"device.platform"_s)},
-        {&context.session.id, requiredText(session, "id", u"session.id"_s)},
+        {&context.user.id, requiredText(user, "id", QStringLiteral("user.id"))},
+        {&context.user.email, requiredText(user, "email", QStringLiteral("user.email"))},
+        {&context.device.id, requiredText(device, "id", QStringLiteral("device.id"))},
+        {&context.device.name, requiredText(device, "name", QStringLiteral("device.name"))},
+        {&context.device.platform, requiredText(device, "platform", QStringLiteral("device.platform"))},
+        {&context.session.id, requiredText(session, "id", QStringLiteral("session.id"))},
     };
     for (const auto &[target, value] : fields) {
         if (!value)
@@ -59,23 +56,23 @@ std::expected<AuthContext, QString> authContextFromJson(const QJsonValue &answer
 std::expected<QList<DeviceRecord>, QString> deviceListFromJson(const QJsonValue &answer)
 {
     if (!answer.isObject())
-        return std::unexpected(u"device list response must be an object"_s);
-    const QJsonValue list = answer.toObject().value("devices"_L1);
+        return std::unexpected(QStringLiteral("device list response must be an object"));
+    const QJsonValue list = answer.toObject().value(QLatin1StringView("devices"));
     if (!list.isArray())
-        return std::unexpected(u"devices must be an array"_s);
+        return std::unexpected(QStringLiteral("devices must be an array"));
     QList<DeviceRecord> devices;
     const QJsonArray items = list.toArray();
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString prefix = u"devices[%1]"_s.arg(i);
+        const QString prefix = QStringLiteral("devices[%1]").arg(i);
         if (!items[i].isObject())
-            return std::unexpected(prefix + u" must be an object"_s);
+            return std::unexpected(prefix + QStringLiteral(" must be an object"));
         const QJsonObject item = items[i].toObject();
         DeviceRecord device;
         const std::pair<QString *, std::expected<QString, QString>> fields[] = {
-            {&device.id, requiredText(item, "id", prefix + u".id"_s)},
-            {&device.name, requiredText(item, "name", prefix + u".name"_s)},
-            {&device.platform, requiredText(item, "platform", prefix + u".platform"_s)},
-            {&device.createdAt, requiredText(item, "created_at", prefix + u".created_at"_s)},
+            {&device.id, requiredText(item, "id", prefix + QStringLiteral(".id"))},
+            {&device.name, requiredText(item, "name", prefix + QStringLiteral(".name"))},
+            {&device.platform, requiredText(item, "platform", prefix + QStringLiteral(".platform"))},
+            {&device.createdAt, requiredText(item, "created_at", prefix + QStringLiteral(".created_at"))},
         };
         for (const auto &[target, value] : fields) {
             if (!value)
@@ -83,7 +80,8 @@ std::expected<QList<DeviceRecord>, QString> deviceListFromJson(const QJsonValue 
             *target = *value;
         }
         device.revokedAt = optionalText(item, "revoked_at");
-        device.current = item.value("current"_L1).isBool() && item.value("current"_L1).toBool();
+        device.current =
+            item.value(QLatin1StringView("current")).isBool() && item.value(QLatin1StringView("current")).toBool();
         devices.append(device);
     }
     return devices;

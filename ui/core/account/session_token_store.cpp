@@ -3,9 +3,6 @@
 #include "ui/core/service/bridge_call.h"
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 SessionTokenStore::SessionTokenStore(bridge::Bridge *bridge, Report report)
     : state_(std::make_shared<State>(State{bridge, std::move(report), QString()}))
 {
@@ -21,7 +18,7 @@ QCoro::Task<QString> SessionTokenStore::load()
         token = state->memory;
         co_return token;
     }
-    const QString command = u"orvik_secure_session_load"_s;
+    const QString command = QStringLiteral("orvik_secure_session_load");
     const bridge::Result result = co_await invokeCommand(*state->bridge, command);
     if (!result) {
         if (state->report)
@@ -44,10 +41,11 @@ QCoro::Task<bool> SessionTokenStore::save(QString token)
         co_return true;
     // Saving nothing removes the stored session.
     const bool empty = state->memory.isEmpty();
-    const QString command = empty ? u"orvik_secure_session_clear"_s : u"orvik_secure_session_save"_s;
+    const QString command =
+        empty ? QStringLiteral("orvik_secure_session_clear") : QStringLiteral("orvik_secure_session_save");
     QJsonObject args;
     if (!empty)
-        args.insert(u"token"_s, state->memory);
+        args.insert(QStringLiteral("token"), state->memory);
     const bridge::Result result = co_await invokeCommand(*state->bridge, command, args);
     if (state->report)
         state->report(KeychainOperation::Save, result.has_value());
@@ -60,7 +58,7 @@ QCoro::Task<> SessionTokenStore::clear()
     state->memory.clear();
     if (!state->bridge)
         co_return;
-    const QString command = u"orvik_secure_session_clear"_s;
+    const QString command = QStringLiteral("orvik_secure_session_clear");
     co_await invokeCommand(*state->bridge, command);
 }
 

@@ -19,7 +19,7 @@ public:
     virtual void stopTracks() = 0;
     virtual bool isLive() const = 0;
 
-signals:
+Q_SIGNALS:
     // Samples in [-1, 1], in order, without gaps.
     void samples(const QVector<float> &block);
     // The input ended on its own (a file ran out, the device went away).

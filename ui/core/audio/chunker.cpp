@@ -8,7 +8,8 @@ std::expected<std::unique_ptr<Chunker>, QString> Chunker::create(double chunkSam
 {
     if (!std::isfinite(chunkSamples) || chunkSamples < 1)
         return std::unexpected(QStringLiteral("chunkSamples must be a positive integer"));
-    return std::unique_ptr<Chunker>(new Chunker(static_cast<std::size_t>(std::floor(chunkSamples)), std::move(onChunk)));
+    return std::unique_ptr<Chunker>(
+        new Chunker(static_cast<std::size_t>(std::floor(chunkSamples)), std::move(onChunk)));
 }
 
 void Chunker::push(std::span<const float> samples)

@@ -36,14 +36,14 @@ void FileAudioStream::deliverNext()
     if (position_ >= samples_.size()) {
         timer_.stop();
         live_ = false;
-        emit ended();
+        Q_EMIT ended();
         return;
     }
     const std::size_t n = std::min<std::size_t>(kBlock, samples_.size() - position_);
     QVector<float> block(samples_.begin() + static_cast<std::ptrdiff_t>(position_),
                          samples_.begin() + static_cast<std::ptrdiff_t>(position_ + n));
     position_ += n;
-    emit samples(block);
+    Q_EMIT samples(block);
 }
 
 void FileAudioStream::stopTracks()

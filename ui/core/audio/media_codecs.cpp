@@ -58,7 +58,7 @@ MediaCodecsResult loadModule(const QStringList &candidates)
 // Tells waiting objects that a load finished; queued to each one's thread.
 class LoadNotifier : public QObject {
     Q_OBJECT
-signals:
+Q_SIGNALS:
     void finished();
 };
 
@@ -122,7 +122,7 @@ void whenMediaCodecsLoaded(QObject *context, std::function<void(const MediaCodec
     if (!std::exchange(s.workerStarted, true)) {
         QThreadPool::globalInstance()->start([&s, candidates = moduleCandidates()] {
             loadOnce(candidates);
-            emit s.notifier->finished();
+            Q_EMIT s.notifier->finished();
         });
     }
 }

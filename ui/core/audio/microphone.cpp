@@ -75,7 +75,7 @@ std::expected<std::unique_ptr<AudioStream>, QString> openMicrophone(const Microp
     QObject::connect(stream->source_.get(), &QAudioSource::stateChanged, raw, [raw](QAudio::State state) {
         if (state == QAudio::StoppedState && raw->live_ && raw->source_->error() != QAudio::NoError) {
             raw->live_ = false;
-            emit raw->ended();
+            Q_EMIT raw->ended();
         }
     });
     return std::unique_ptr<AudioStream>(std::move(stream));
@@ -104,7 +104,7 @@ void MicrophoneStream::readAvailable()
     }
     const std::vector<float> clean = processor_ ? processor_->process(raw) : std::move(raw);
     if (!clean.empty())
-        emit samples(QVector<float>(clean.begin(), clean.end()));
+        Q_EMIT samples(QVector<float>(clean.begin(), clean.end()));
 }
 
 void MicrophoneStream::stopTracks()
@@ -116,7 +116,7 @@ void MicrophoneStream::stopTracks()
     if (processor_) {
         const std::vector<float> rest = processor_->flush();
         if (!rest.empty())
-            emit samples(QVector<float>(rest.begin(), rest.end()));
+            Q_EMIT samples(QVector<float>(rest.begin(), rest.end()));
     }
     if (source_)
         source_->stop();

@@ -40,8 +40,8 @@ bool PcmChunkCapture::start()
     }
     chunker_ = std::move(*chunker);
     block_.reserve(kBlockSamples);
-    connection_ = QObject::connect(&stream_, &AudioStream::samples, &stream_,
-                                   [this](const QVector<float> &b) { onBlock(b); });
+    connection_ =
+        QObject::connect(&stream_, &AudioStream::samples, &stream_, [this](const QVector<float> &b) { onBlock(b); });
     running_ = true;
     return true;
 }
@@ -75,9 +75,8 @@ void PcmChunkCapture::onPiece(std::vector<float> piece)
     if (piece.size() >= ringCapacity_) {
         ring_.assign(piece.end() - static_cast<std::ptrdiff_t>(ringCapacity_), piece.end());
     } else {
-        const std::size_t overflow = ring_.size() + piece.size() > ringCapacity_
-                                         ? ring_.size() + piece.size() - ringCapacity_
-                                         : 0;
+        const std::size_t overflow =
+            ring_.size() + piece.size() > ringCapacity_ ? ring_.size() + piece.size() - ringCapacity_ : 0;
         ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(overflow));
         ring_.insert(ring_.end(), piece.begin(), piece.end());
     }

@@ -40,9 +40,9 @@ std::unique_ptr<StreamAnalyser> makeRingAnalyser(AudioStream &stream, int window
 
 int silenceMsForSensitivity(const QString &sensitivity)
 {
-    if (sensitivity == QLatin1String("short"))
+    if (sensitivity == QLatin1StringView("short"))
         return 800;
-    if (sensitivity == QLatin1String("long"))
+    if (sensitivity == QLatin1StringView("long"))
         return 3000;
     return SilenceDetector::kDefaultSilenceMs;
 }

@@ -3,8 +3,8 @@
 // first 800 ms, then fires once when the signal has stayed below the
 // threshold for the configured silence length.
 
-#include "ui/core/base/clock.h"
 #include "ui/core/audio/audio_stream.h"
+#include "ui/core/base/clock.h"
 
 #include <QMetaObject>
 

@@ -6,8 +6,7 @@ namespace orvik::ui {
 
 QString appDataDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/com.orvik.desktop");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/com.orvik.desktop");
 }
 
 }  // namespace orvik::ui

@@ -17,9 +17,9 @@ HostPlatform currentHostPlatform()
 
 HostPlatform hostPlatformFromText(const QString &platformText)
 {
-    if (platformText.contains(QLatin1String("mac"), Qt::CaseInsensitive))
+    if (platformText.contains(QLatin1StringView("mac"), Qt::CaseInsensitive))
         return HostPlatform::Mac;
-    if (platformText.contains(QLatin1String("win"), Qt::CaseInsensitive))
+    if (platformText.contains(QLatin1StringView("win"), Qt::CaseInsensitive))
         return HostPlatform::Windows;
     return HostPlatform::Linux;
 }

@@ -4,20 +4,17 @@
 
 namespace orvik::ui {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 constexpr std::array<LanguageRow, 10> kInputLanguages{{
-    {"auto"_L1, ""_L1, "Auto-detect"_L1},
-    {"en"_L1, "English"_L1, "English"_L1},
-    {"he"_L1, "Hebrew"_L1, "Hebrew"_L1},
-    {"ru"_L1, "Russian"_L1, "Russian"_L1},
-    {"es"_L1, "Spanish"_L1, "Spanish"_L1},
-    {"fr"_L1, "French"_L1, "French"_L1},
-    {"de"_L1, "German"_L1, "German"_L1},
-    {"pt"_L1, ""_L1, "Portuguese"_L1},
-    {"zh"_L1, "Chinese"_L1, "Chinese"_L1},
-    {"ja"_L1, "Japanese"_L1, "Japanese"_L1},
+    {QLatin1StringView("auto"), QLatin1StringView(""), QLatin1StringView("Auto-detect")},
+    {QLatin1StringView("en"), QLatin1StringView("English"), QLatin1StringView("English")},
+    {QLatin1StringView("he"), QLatin1StringView("Hebrew"), QLatin1StringView("Hebrew")},
+    {QLatin1StringView("ru"), QLatin1StringView("Russian"), QLatin1StringView("Russian")},
+    {QLatin1StringView("es"), QLatin1StringView("Spanish"), QLatin1StringView("Spanish")},
+    {QLatin1StringView("fr"), QLatin1StringView("French"), QLatin1StringView("French")},
+    {QLatin1StringView("de"), QLatin1StringView("German"), QLatin1StringView("German")},
+    {QLatin1StringView("pt"), QLatin1StringView(""), QLatin1StringView("Portuguese")},
+    {QLatin1StringView("zh"), QLatin1StringView("Chinese"), QLatin1StringView("Chinese")},
+    {QLatin1StringView("ja"), QLatin1StringView("Japanese"), QLatin1StringView("Japanese")},
 }};
 
 }  // namespace
@@ -37,7 +34,7 @@ QStringList inputLanguageCodes()
 
 QStringList uiLanguageCodes()
 {
-    return {u"auto"_s, u"en"_s, u"he"_s, u"ru"_s};
+    return {QStringLiteral("auto"), QStringLiteral("en"), QStringLiteral("he"), QStringLiteral("ru")};
 }
 
 QString languageEnglishLabel(const QString &code)

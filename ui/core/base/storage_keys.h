@@ -5,29 +5,26 @@
 #include <QLatin1StringView>
 
 namespace orvik::ui::keys {
-
-using namespace Qt::StringLiterals;
-
 // Local store.
-inline constexpr QLatin1StringView kSettings = "orvik.desktop.settings.v1"_L1;
-inline constexpr QLatin1StringView kSettingsAcked = "orvik.desktop.settings.acked.v1"_L1;
-inline constexpr QLatin1StringView kConsent = "orvik.desktop.consent.v1"_L1;
-inline constexpr QLatin1StringView kTransformOptIn = "orvik.transformV2OptIn.v1"_L1;
-inline constexpr QLatin1StringView kWindowAwareSettings = "orvik.windowAwareSettings.v1"_L1;
-inline constexpr QLatin1StringView kCustomDictionary = "orvik:customDictionary"_L1;
-inline constexpr QLatin1StringView kDictionaryCategories = "orvik_dict_categories"_L1;
-inline constexpr QLatin1StringView kTextSnippets = "orvik:textSnippets"_L1;
+inline constexpr QLatin1StringView kSettings = QLatin1StringView("orvik.desktop.settings.v1");
+inline constexpr QLatin1StringView kSettingsAcked = QLatin1StringView("orvik.desktop.settings.acked.v1");
+inline constexpr QLatin1StringView kConsent = QLatin1StringView("orvik.desktop.consent.v1");
+inline constexpr QLatin1StringView kTransformOptIn = QLatin1StringView("orvik.transformV2OptIn.v1");
+inline constexpr QLatin1StringView kWindowAwareSettings = QLatin1StringView("orvik.windowAwareSettings.v1");
+inline constexpr QLatin1StringView kCustomDictionary = QLatin1StringView("orvik:customDictionary");
+inline constexpr QLatin1StringView kDictionaryCategories = QLatin1StringView("orvik_dict_categories");
+inline constexpr QLatin1StringView kTextSnippets = QLatin1StringView("orvik:textSnippets");
 // Followed by the version whose update banner was dismissed.
-inline constexpr QLatin1StringView kUpdateDismissedPrefix = "orvik_update_dismissed_"_L1;
-inline constexpr QLatin1StringView kFirstRunDismissed = "orvik-first-run-dismissed"_L1;
+inline constexpr QLatin1StringView kUpdateDismissedPrefix = QLatin1StringView("orvik_update_dismissed_");
+inline constexpr QLatin1StringView kFirstRunDismissed = QLatin1StringView("orvik-first-run-dismissed");
 // Older spelling of the first-run flag, migrated once.
-inline constexpr QLatin1StringView kFirstRunSeenLegacy = "orvik_first_run_seen"_L1;
-inline constexpr QLatin1StringView kCompletedTestRecording = "orvik_completed_test_recording"_L1;
+inline constexpr QLatin1StringView kFirstRunSeenLegacy = QLatin1StringView("orvik_first_run_seen");
+inline constexpr QLatin1StringView kCompletedTestRecording = QLatin1StringView("orvik_completed_test_recording");
 // Everything under this prefix goes when the user wipes local data.
-inline constexpr QLatin1StringView kWipePrefix = "orvik.desktop."_L1;
+inline constexpr QLatin1StringView kWipePrefix = QLatin1StringView("orvik.desktop.");
 
 // Session store.
-inline constexpr QLatin1StringView kLastTranscript = "orvik_last_transcript"_L1;
-inline constexpr QLatin1StringView kLastTranscriptTime = "orvik_last_transcript_time"_L1;
+inline constexpr QLatin1StringView kLastTranscript = QLatin1StringView("orvik_last_transcript");
+inline constexpr QLatin1StringView kLastTranscriptTime = QLatin1StringView("orvik_last_transcript_time");
 
 }  // namespace orvik::ui::keys

@@ -33,7 +33,7 @@ CardFooter::CardFooter(QWidget *parent) : QWidget(parent)
         group_->addButton(button);
         choiceLayout->addWidget(button);
         modeButtons_.append(button);
-        connect(button, &QPushButton::clicked, this, [this, mode = modes[i]] { emit modeChosen(mode); });
+        connect(button, &QPushButton::clicked, this, [this, mode = modes[i]] { Q_EMIT modeChosen(mode); });
     }
     usage_ = new QLabel(this);
     usage_->setObjectName(QStringLiteral("usageLabel"));

@@ -23,7 +23,7 @@ public:
     QWidget *modeChoice() const { return modeChoice_; }
     QPushButton *modeButton(const QString &mode) const;
 
-signals:
+Q_SIGNALS:
     void modeChosen(const QString &mode);
 
 private:

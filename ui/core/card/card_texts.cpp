@@ -1,30 +1,27 @@
 #include "ui/core/card/card_texts.h"
 
-#include "ui/core/dictation/delivery.h"
 #include "ui/core/base/languages.h"
+#include "ui/core/dictation/delivery.h"
 
 #include <array>
 
 namespace orvik::ui {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 struct OwnName {
     QLatin1StringView code;
     const char16_t *name;
 };
 
 constexpr std::array<OwnName, 9> kOwnNames{{
-    {"en"_L1, u"English"},
-    {"fr"_L1, u"Français"},
-    {"es"_L1, u"Español"},
-    {"de"_L1, u"Deutsch"},
-    {"he"_L1, u"עברית"},
-    {"ru"_L1, u"Русский"},
-    {"zh"_L1, u"中文"},
-    {"ja"_L1, u"日本語"},
-    {"pt"_L1, u"Português"},
+    {QLatin1StringView("en"), u"English"},
+    {QLatin1StringView("fr"), u"Français"},
+    {QLatin1StringView("es"), u"Español"},
+    {QLatin1StringView("de"), u"Deutsch"},
+    {QLatin1StringView("he"), u"עברית"},
+    {QLatin1StringView("ru"), u"Русский"},
+    {QLatin1StringView("zh"), u"中文"},
+    {QLatin1StringView("ja"), u"日本語"},
+    {QLatin1StringView("pt"), u"Português"},
 }};
 
 constexpr qint64 kMinute = 60;
@@ -47,22 +44,22 @@ QString relativeTimeValue(qint64 seconds, const i18n::Translator &texts)
 {
     seconds = std::max<qint64>(seconds, 0);
     if (seconds < kMinute)
-        return texts.t(u"slip.time.just_now"_s);
+        return texts.t(QStringLiteral("slip.time.just_now"));
     qint64 count = 0;
     QString unit;
     if (seconds < kHour) {
         count = seconds / kMinute;
-        unit = texts.t(u"slip.time.minute_short"_s);
+        unit = texts.t(QStringLiteral("slip.time.minute_short"));
     } else if (seconds < kDay) {
         count = seconds / kHour;
-        unit = texts.t(u"slip.time.hour_short"_s);
+        unit = texts.t(QStringLiteral("slip.time.hour_short"));
     } else {
         count = seconds / kDay;
-        unit = texts.t(u"slip.time.day_short"_s);
+        unit = texts.t(QStringLiteral("slip.time.day_short"));
     }
     // English abbreviations stick to the number ("5m"); the Hebrew and
     // Russian ones are words of their own ("5 ד׳", "5 м").
-    const QString separator = texts.locale() == "en"_L1 ? QString() : u" "_s;
+    const QString separator = texts.locale() == QLatin1StringView("en") ? QString() : QStringLiteral(" ");
     return QString::number(count) + separator + unit;
 }
 
@@ -73,41 +70,44 @@ std::optional<QString> relativeTimeAgo(const QString &isoTime, const QDateTime &
         return std::nullopt;
     const qint64 seconds = time->secsTo(now);
     if (seconds < kMinute)
-        return texts.t(u"slip.time.just_now"_s);
-    return i18n::fillTemplate(texts.t(u"slip.time.ago_template"_s), u"{value}"_s, relativeTimeValue(seconds, texts));
+        return texts.t(QStringLiteral("slip.time.just_now"));
+    return i18n::fillTemplate(texts.t(QStringLiteral("slip.time.ago_template")), QStringLiteral("{value}"),
+                              relativeTimeValue(seconds, texts));
 }
 
 QString relativeTimeShort(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts)
 {
     const auto time = parseTime(isoTime);
-    return time ? relativeTimeValue(time->secsTo(now), texts) : u"—"_s;
+    return time ? relativeTimeValue(time->secsTo(now), texts) : QStringLiteral("—");
 }
 
 QString modeLabel(const QString &mode, const i18n::Translator &texts)
 {
-    if (mode == "transcribe_only"_L1)
-        return texts.t(u"settings.language.mode_exact_label"_s);
-    if (mode == "clean"_L1)
-        return texts.t(u"settings.language.mode_clean_label"_s);
-    if (mode == "translate"_L1)
-        return texts.t(u"settings.language.mode_translate_label"_s);
-    return u"—"_s;
+    if (mode == QLatin1StringView("transcribe_only"))
+        return texts.t(QStringLiteral("settings.language.mode_exact_label"));
+    if (mode == QLatin1StringView("clean"))
+        return texts.t(QStringLiteral("settings.language.mode_clean_label"));
+    if (mode == QLatin1StringView("translate"))
+        return texts.t(QStringLiteral("settings.language.mode_translate_label"));
+    return QStringLiteral("—");
 }
 
 QStringList dictationModes()
 {
-    return {u"transcribe_only"_s, u"clean"_s, u"translate"_s};
+    return {QStringLiteral("transcribe_only"), QStringLiteral("clean"), QStringLiteral("translate")};
 }
 
 QStringList pickerLanguageCodes()
 {
-    return {u"auto"_s, u"en"_s, u"fr"_s, u"es"_s, u"de"_s, u"he"_s, u"ru"_s, u"zh"_s, u"ja"_s};
+    return {QStringLiteral("auto"), QStringLiteral("en"), QStringLiteral("fr"),
+            QStringLiteral("es"),   QStringLiteral("de"), QStringLiteral("he"),
+            QStringLiteral("ru"),   QStringLiteral("zh"), QStringLiteral("ja")};
 }
 
 QString languageOwnName(const QString &code, const i18n::Translator &texts)
 {
-    if (code == "auto"_L1 || code.isEmpty())
-        return texts.t(u"slip.language.auto_detect"_s);
+    if (code == QLatin1StringView("auto") || code.isEmpty())
+        return texts.t(QStringLiteral("slip.language.auto_detect"));
     for (const OwnName &entry : kOwnNames) {
         if (entry.code == code)
             return QString::fromUtf16(entry.name);
@@ -117,15 +117,15 @@ QString languageOwnName(const QString &code, const i18n::Translator &texts)
 
 QString languageButtonText(const QString &code, const i18n::Translator &texts)
 {
-    if (code == "auto"_L1 || code.isEmpty())
-        return texts.t(u"slip.language.auto"_s);
+    if (code == QLatin1StringView("auto") || code.isEmpty())
+        return texts.t(QStringLiteral("slip.language.auto"));
     return languageOwnName(code, texts);
 }
 
 QString spokenLanguagePlain(const QString &code, const i18n::Translator &texts)
 {
-    if (code == "auto"_L1 || code.isEmpty())
-        return texts.t(u"slip.language.auto"_s);
+    if (code == QLatin1StringView("auto") || code.isEmpty())
+        return texts.t(QStringLiteral("slip.language.auto"));
     return languageEnglishLabel(code);
 }
 
@@ -133,11 +133,11 @@ MetaLine metaLine(const QString &mode, const QString &outputLanguage, const std:
                   const i18n::Translator &texts)
 {
     MetaLine line;
-    line.before = modeLabel(mode, texts) + u", "_s;
-    if (mode == "translate"_L1 && !outputLanguage.trimmed().isEmpty())
-        line.after += u" → "_s + outputLanguage.trimmed();
+    line.before = modeLabel(mode, texts) + QStringLiteral(", ");
+    if (mode == QLatin1StringView("translate") && !outputLanguage.trimmed().isEmpty())
+        line.after += QStringLiteral(" → ") + outputLanguage.trimmed();
     if (timeAgo)
-        line.after += u", "_s + *timeAgo;
+        line.after += QStringLiteral(", ") + *timeAgo;
     return line;
 }
 
@@ -146,7 +146,8 @@ std::optional<QString> audioDiscardedNote(const std::optional<QJsonObject> &rece
     const auto ms = privacyInMemoryMs(receipt);
     if (!ms)
         return std::nullopt;
-    return i18n::fillTemplate(texts.t(u"slip.privacy.audio_discarded"_s), u"{value}"_s, QString::number(*ms));
+    return i18n::fillTemplate(texts.t(QStringLiteral("slip.privacy.audio_discarded")), QStringLiteral("{value}"),
+                              QString::number(*ms));
 }
 
 }  // namespace orvik::ui

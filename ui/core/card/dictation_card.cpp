@@ -4,12 +4,12 @@
 #include "ui/core/card/card_texts.h"
 #include "ui/core/card/earlier_list.h"
 #include "ui/core/card/first_run_lesson.h"
-#include "ui/core/widgets/flow_layout.h"
 #include "ui/core/card/hint_row.h"
-#include "ui/core/settings/hotkey.h"
 #include "ui/core/card/language_picker.h"
 #include "ui/core/card/meta_row.h"
 #include "ui/core/card/sign_in_panel.h"
+#include "ui/core/settings/hotkey.h"
+#include "ui/core/widgets/flow_layout.h"
 #include "ui/core/widgets/view_style.h"
 #include "ui/i18n/locale.h"
 
@@ -191,11 +191,11 @@ QWidget *DictationCard::buildTranscriptPage()
     // Nothing is copied without a transcript.
     connect(copy_, &QPushButton::clicked, this, [this] {
         if (!state_.transcript.trimmed().isEmpty())
-            emit copyRequested();
+            Q_EMIT copyRequested();
     });
     connect(copyToInsert_, &QPushButton::clicked, this, [this] {
         if (!state_.transcript.trimmed().isEmpty())
-            emit copyToInsertRequested();
+            Q_EMIT copyToInsertRequested();
     });
     return transcriptPage_;
 }
@@ -254,7 +254,7 @@ QWidget *DictationCard::buildErrorPage()
     layout->addWidget(errorHint_);
     connect(errorAction_, &QPushButton::clicked, this, [this] {
         if (state_.error)
-            emit errorActionRequested(errorAction(*state_.error));
+            Q_EMIT errorActionRequested(errorAction(*state_.error));
     });
     return errorPage_;
 }

@@ -61,7 +61,7 @@ public:
     QLabel *errorBodyLabel() const { return errorBody_; }
     QLabel *privacyNoteLabel() const { return privacyNote_; }
 
-signals:
+Q_SIGNALS:
     void signInFieldsEdited(const QString &email, const QString &deviceName, const QString &inviteCode);
     void signInRequested(const QString &email, const QString &deviceName, const QString &inviteCode);
     void checkConfirmationRequested();

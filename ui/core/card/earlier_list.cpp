@@ -41,7 +41,7 @@ QPushButton *makeItem(const EarlierItem &item, const QDateTime &now, const i18n:
     const QString text = item.text.trimmed();
     // The language, unless detected automatically, as a small tag before the text.
     QLabel *languageTag = nullptr;
-    if (!item.language.isEmpty() && item.language != QLatin1String("auto")) {
+    if (!item.language.isEmpty() && item.language != QLatin1StringView("auto")) {
         languageTag = new QLabel(item.language.toUpper(), button);
         languageTag->setObjectName(QStringLiteral("languageTag"));
         languageTag->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -140,7 +140,7 @@ void EarlierSection::setContent(const EarlierList &list, const QDateTime &now, c
     itemButtons_.clear();
     for (const EarlierItem &item : list.items) {
         QPushButton *button = makeItem(item, now, texts, this);
-        connect(button, &QPushButton::clicked, this, [this, id = item.id] { emit itemChosen(id); });
+        connect(button, &QPushButton::clicked, this, [this, id = item.id] { Q_EMIT itemChosen(id); });
         itemsLayout_->addWidget(button);
         button->show();  // at once, not when the layout gets to it
         itemButtons_.append(button);

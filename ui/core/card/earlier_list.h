@@ -27,7 +27,7 @@ public:
     QPushButton *openHistoryButton() const { return openHistory_; }
     QPushButton *turnOnHistoryButton() const { return turnOn_; }
 
-signals:
+Q_SIGNALS:
     void itemChosen(const QString &id);
     void openHistoryRequested();
     void turnOnHistoryRequested();

@@ -1,8 +1,8 @@
 #include "ui/core/card/first_run_lesson.h"
 
 #include "ui/core/card/card_texts.h"
-#include "ui/core/widgets/flow_layout.h"
 #include "ui/core/card/hint_row.h"
+#include "ui/core/widgets/flow_layout.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -63,7 +63,7 @@ FirstRunLesson::FirstRunLesson(QWidget *parent) : QWidget(parent)
         button->setProperty("choice", true);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, code = codes[i]] { emit languageChosen(code); });
+        connect(button, &QPushButton::clicked, this, [this, code = codes[i]] { Q_EMIT languageChosen(code); });
         group_->addButton(button);
         languageRows->addWidget(button);
         languages_.append(button);

@@ -23,7 +23,7 @@ public:
     QPushButton *languageButton(const QString &code) const;
     QPushButton *gotItButton() const { return gotIt_; }
 
-signals:
+Q_SIGNALS:
     void languageChosen(const QString &code);
     void dismissed();
 

@@ -31,7 +31,7 @@ public:
     QPushButton *startButton() const { return start_; }
     QPushButton *changeHotkeyButton() const { return changeHotkey_; }
 
-signals:
+Q_SIGNALS:
     void startRequested();
     void changeHotkeyRequested();
 

@@ -67,11 +67,11 @@ void LanguagePicker::open()
     connect(menu_, &LanguageMenu::chosen, this, [this](const QString &code) {
         close();
         setFocus(Qt::OtherFocusReason);
-        emit languageChosen(code);
+        Q_EMIT languageChosen(code);
     });
     connect(menu_, &LanguageMenu::settingsRequested, this, [this] {
         close();
-        emit languageSettingsRequested();
+        Q_EMIT languageSettingsRequested();
     });
     connect(menu_, &LanguageMenu::closedByEscape, this, [this] {
         close();
@@ -137,7 +137,7 @@ LanguageMenu::LanguageMenu(const QString &current, const i18n::Translator &texts
         option->setChecked(code == current);
         option->setFocusPolicy(Qt::StrongFocus);
         option->installEventFilter(this);
-        connect(option, &QPushButton::clicked, this, [this, code] { emit chosen(code); });
+        connect(option, &QPushButton::clicked, this, [this, code] { Q_EMIT chosen(code); });
         layout->addWidget(option);
         options_.append(option);
     }
@@ -152,7 +152,7 @@ LanguageMenu::LanguageMenu(const QString &current, const i18n::Translator &texts
 void LanguageMenu::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
-    emit hidden();
+    Q_EMIT hidden();
 }
 
 QString LanguageMenu::focusedLanguage() const
@@ -188,7 +188,7 @@ bool LanguageMenu::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const int index = int(options_.indexOf(qobject_cast<QPushButton *>(watched)));
     switch (key->key()) {
-    case Qt::Key_Escape: emit closedByEscape(); return true;
+    case Qt::Key_Escape: Q_EMIT closedByEscape(); return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab: close(); return true;
     case Qt::Key_Down: moveFocus(index < 0 ? 0 : index + 1); return true;

@@ -34,7 +34,7 @@ public:
     // The open list, for focus checks; null while closed.
     LanguageMenu *menu() const { return menu_; }
 
-signals:
+Q_SIGNALS:
     void languageChosen(const QString &code);
     void languageSettingsRequested();
 
@@ -56,7 +56,7 @@ public:
     QString focusedLanguage() const;
     void focusLanguage(const QString &code);
 
-signals:
+Q_SIGNALS:
     void chosen(const QString &code);
     void settingsRequested();
     void closedByEscape();

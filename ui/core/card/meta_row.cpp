@@ -1,8 +1,8 @@
 #include "ui/core/card/meta_row.h"
 
 #include "ui/core/card/card_texts.h"
-#include "ui/core/widgets/flow_layout.h"
 #include "ui/core/card/language_picker.h"
+#include "ui/core/widgets/flow_layout.h"
 
 #include <QLabel>
 

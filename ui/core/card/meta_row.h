@@ -35,7 +35,7 @@ public:
     // The line as read, with the picker's or the plain language text.
     QString text() const;
 
-signals:
+Q_SIGNALS:
     void languageChosen(const QString &code);
     void languageSettingsRequested();
 

@@ -1,7 +1,7 @@
 #include "ui/core/card/sign_in_panel.h"
 
-#include "ui/core/widgets/flow_layout.h"
 #include "ui/core/card/hint_row.h"
+#include "ui/core/widgets/flow_layout.h"
 #include "ui/core/widgets/view_style.h"
 
 #include <QHBoxLayout>
@@ -145,7 +145,7 @@ SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
     });
     for (QLineEdit *field : {email_, deviceName_, inviteCode_}) {
         connect(field, &QLineEdit::textEdited, this,
-                [this] { emit fieldsEdited(email_->text(), deviceName_->text(), inviteCode_->text()); });
+                [this] { Q_EMIT fieldsEdited(email_->text(), deviceName_->text(), inviteCode_->text()); });
     }
     connect(sendLink_, &QPushButton::clicked, this, &SignInPanel::submit);
     connect(email_, &QLineEdit::returnPressed, this, &SignInPanel::submit);
@@ -157,7 +157,7 @@ void SignInPanel::submit()
 {
     if (!sendLink_->isEnabled())
         return;
-    emit signInRequested(email_->text(), deviceName_->text(), inviteCode_->text());
+    Q_EMIT signInRequested(email_->text(), deviceName_->text(), inviteCode_->text());
 }
 
 void SignInPanel::setContent(const SignInState &state, const QString &hotkeyText, const i18n::Translator &texts)

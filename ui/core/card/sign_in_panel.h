@@ -27,7 +27,7 @@ public:
     QPushButton *checkAgainButton() const { return checkAgain_; }
     QPushButton *useDifferentEmailButton() const { return differentEmail_; }
 
-signals:
+Q_SIGNALS:
     // Every edit of a field, so the main window's copy of the fields stays
     // current (and it can empty one, like the invite code after sign-in).
     void fieldsEdited(const QString &email, const QString &deviceName, const QString &inviteCode);

@@ -10,14 +10,14 @@ std::optional<QString> settleChunkLanguage(const std::optional<QString> &detecte
                                            const QStringList &inputLanguages)
 {
     static const QHash<QString, QString> kNames = {
-        {QStringLiteral("english"), QStringLiteral("en")}, {QStringLiteral("hebrew"), QStringLiteral("he")},
-        {QStringLiteral("russian"), QStringLiteral("ru")}, {QStringLiteral("spanish"), QStringLiteral("es")},
-        {QStringLiteral("french"), QStringLiteral("fr")},  {QStringLiteral("german"), QStringLiteral("de")},
+        {QStringLiteral("english"), QStringLiteral("en")},    {QStringLiteral("hebrew"), QStringLiteral("he")},
+        {QStringLiteral("russian"), QStringLiteral("ru")},    {QStringLiteral("spanish"), QStringLiteral("es")},
+        {QStringLiteral("french"), QStringLiteral("fr")},     {QStringLiteral("german"), QStringLiteral("de")},
         {QStringLiteral("portuguese"), QStringLiteral("pt")},
     };
     QString detected = detectedLanguage.value_or(QString()).trimmed().toLower();
     detected = kNames.value(detected, detected);
-    if (!detected.isEmpty() && detected != QLatin1String("auto")) {
+    if (!detected.isEmpty() && detected != QLatin1StringView("auto")) {
         if (inputLanguages.contains(detected))
             return detected;
         return std::nullopt;
@@ -61,7 +61,7 @@ QString chunkPrompt(const QString &dictionaryPrompt, const QString &priorText, c
     qsizetype length = 600;
     if (kShortContext.contains(chunkLanguage))
         length = 80;
-    else if (chunkLanguage == QLatin1String("auto"))
+    else if (chunkLanguage == QLatin1StringView("auto"))
         length = isDenseScript(QStringView(priorText).right(200)) ? 80 : 200;
     const QString context = priorText.right(length);
     QStringList parts;

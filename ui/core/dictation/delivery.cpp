@@ -1,7 +1,7 @@
 #include "ui/core/dictation/delivery.h"
 
-#include "ui/core/service/bridge_call.h"
 #include "ui/core/base/storage_keys.h"
+#include "ui/core/service/bridge_call.h"
 
 #include <cmath>
 #include <memory>
@@ -36,7 +36,7 @@ QString clipboardFailureReason(HostPlatform platform)
 
 std::optional<qint64> privacyInMemoryMs(const std::optional<QJsonObject> &receipt)
 {
-    if (!receipt || receipt->value(QLatin1StringView("audioRetentionPolicy")).toString() != QLatin1String("none"))
+    if (!receipt || receipt->value(QLatin1StringView("audioRetentionPolicy")).toString() != QLatin1StringView("none"))
         return std::nullopt;
     const QJsonValue ms = receipt->value(QLatin1StringView("audioInMemoryMs"));
     if (!ms.isDouble() || !std::isfinite(ms.toDouble()))

@@ -3,11 +3,11 @@
 // or clipboard by the paste behaviour, with the fallbacks when a step fails.
 
 #include "bridge/bridge.h"
-#include "ui/core/dictation/delivery_plan.h"
-#include "ui/core/dictation/dictation_error.h"
 #include "ui/core/base/host_platform.h"
 #include "ui/core/base/storage.h"
+#include "ui/core/dictation/delivery_plan.h"
 #include "ui/core/dictation/dictation_engine.h"
+#include "ui/core/dictation/dictation_error.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -41,7 +41,7 @@ public:
 struct DeliveryContext {
     bridge::Bridge *bridge = nullptr;  // null: no native layer
     QString pasteBehavior;
-    Storage *localStorage = nullptr;   // for the first-dictation mark
+    Storage *localStorage = nullptr;  // for the first-dictation mark
     HostPlatform platform = currentHostPlatform();
 };
 

@@ -4,12 +4,12 @@ namespace orvik::ui {
 
 DeliveryPlan planDelivery(const QString &pasteBehavior, bool directPasteAvailable, bool alreadyCopied)
 {
-    if (pasteBehavior == QLatin1String("preview")) {
+    if (pasteBehavior == QLatin1StringView("preview")) {
         return {.action = DeliveryAction::ShowPreview,
                 .showPreview = true,
                 .status = QStringLiteral("Transcribed. Review the preview, then paste or copy when ready.")};
     }
-    if (pasteBehavior == QLatin1String("clipboard")) {
+    if (pasteBehavior == QLatin1StringView("clipboard")) {
         return {.action = DeliveryAction::Copy,
                 .copyToClipboard = !alreadyCopied,
                 .status = alreadyCopied ? QStringLiteral("Transcribed and copied to clipboard.")

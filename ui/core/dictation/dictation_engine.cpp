@@ -24,8 +24,7 @@ QString failureNote(int failed)
 // Destroys capture objects on the next turn of the event loop, so that a
 // handler running inside one of them (the recorder's stop handler) never
 // deletes its own caller.
-template <typename T>
-void releaseLater(std::unique_ptr<T> &owned)
+template <typename T> void releaseLater(std::unique_ptr<T> &owned)
 {
     if (!owned)
         return;
@@ -111,11 +110,10 @@ void DictationEngine::runStart(const DictationStartContext &context)
 void DictationEngine::startWhole(const DictationStartContext &)
 {
     recorder_ = std::make_unique<CompressedRecorder>(*stream_);
-    if (host_.hotkeyBehavior() == QLatin1String("auto_stop"))
+    if (host_.hotkeyBehavior() == QLatin1StringView("auto_stop"))
         startDetector(false);
-    recorder_->setStopHandler([this](const QByteArray &data, const QString &mime, const QString &error) {
-        finishWhole(data, mime, error);
-    });
+    recorder_->setStopHandler(
+        [this](const QByteArray &data, const QString &mime, const QString &error) { finishWhole(data, mime, error); });
     if (auto started = recorder_->start(); !started) {
         const QString error = started.error();
         releaseAllCapture();
@@ -151,13 +149,14 @@ void DictationEngine::startDetector(bool streamed)
 
 bool DictationEngine::startStreamed(const DictationStartContext &context)
 {
-    dictionaryPromptText_ = services_.dictionaryPrompt ? services_.dictionaryPrompt(context.dictionaryTerms) : QString();
+    dictionaryPromptText_ =
+        services_.dictionaryPrompt ? services_.dictionaryPrompt(context.dictionaryTerms) : QString();
     chunksSent_ = 0;
     chunksFailed_ = 0;
     chunkInfos_.clear();
     host_.appendDiagnostic(QStringLiteral("startRecording streaming=on hotkey=%1 model=%2")
                                .arg(host_.hotkeyBehavior(), context.transcriptionModel));
-    chunkLanguage_ = context.inputLanguage.isEmpty() || context.inputLanguage == QLatin1String("auto")
+    chunkLanguage_ = context.inputLanguage.isEmpty() || context.inputLanguage == QLatin1StringView("auto")
                          ? QStringLiteral("auto")
                          : context.inputLanguage;
 
@@ -195,7 +194,7 @@ bool DictationEngine::startStreamed(const DictationStartContext &context)
         capture_.reset();
         return false;
     }
-    if (host_.hotkeyBehavior() == QLatin1String("auto_stop"))
+    if (host_.hotkeyBehavior() == QLatin1StringView("auto_stop"))
         startDetector(true);
     host_.onRecordingStarted(QDateTime::currentMSecsSinceEpoch());
     host_.setStatus(QStringLiteral("Streaming… speak now"));
@@ -235,10 +234,9 @@ void DictationEngine::transcribeChunk(const QByteArray &wav, const QString &prio
             done(std::nullopt);
             return;
         }
-        self->chunkInfos_.push_back(
-            {outcome->privacyReceipt, outcome->stageTimings, outcome->provider.value_or(QStringLiteral("unknown")),
-             outcome->warnings});
-        if (self->chunkLanguage_ == QLatin1String("auto")) {
+        self->chunkInfos_.push_back({outcome->privacyReceipt, outcome->stageTimings,
+                                     outcome->provider.value_or(QStringLiteral("unknown")), outcome->warnings});
+        if (self->chunkLanguage_ == QLatin1StringView("auto")) {
             if (auto settled =
                     settleChunkLanguage(outcome->detectedLanguage, outcome->text, self->services_.inputLanguages))
                 self->chunkLanguage_ = *settled;
@@ -332,7 +330,8 @@ void DictationEngine::finishStreamed(const QString &text, const DictationStopCon
         self->host_.onRecordingEnded();
     };
 
-    if (context.mode == QLatin1String("translate") && !context.outputLanguage.trimmed().isEmpty() && context.translate) {
+    if (context.mode == QLatin1StringView("translate") && !context.outputLanguage.trimmed().isEmpty() &&
+        context.translate) {
         context.translate(text, context.outputLanguage, [text, deliver](TranslateOutcome outcome) {
             if (!outcome) {
                 deliver(text, QStringLiteral("Couldn't translate the streamed transcript (%1); showing the verbatim "
@@ -396,11 +395,11 @@ void DictationEngine::transcribeAndDeliver(const AudioBlob &blob, const Dictatio
     request.mode = context.mode;
     request.inputLanguage = context.inputLanguage;
     request.targetLanguage = context.outputLanguage;
-    request.copyToClipboard = context.autoCopy && context.pasteBehavior == QLatin1String("clipboard");
+    request.copyToClipboard = context.autoCopy && context.pasteBehavior == QLatin1StringView("clipboard");
     request.backendUrl = context.backendUrl;
     request.authToken = context.authToken;
-    request.customDictionary = services_.dictionaryPrompt ? services_.dictionaryPrompt(context.dictionaryTerms)
-                                                          : QString();
+    request.customDictionary =
+        services_.dictionaryPrompt ? services_.dictionaryPrompt(context.dictionaryTerms) : QString();
     request.transcriptionModel = context.transcriptionModel;
     request.storeHistory = context.storeHistory;
 
@@ -475,9 +474,9 @@ void DictationEngine::stopAllCapture()
 
 HotkeyAction hotkeyAction(const QString &behavior, const QString &payload, bool recordingActive, bool startInFlight)
 {
-    const bool pressed = payload == QLatin1String("pressed");
-    const bool released = payload == QLatin1String("released");
-    if (behavior == QLatin1String("hold")) {
+    const bool pressed = payload == QLatin1StringView("pressed");
+    const bool released = payload == QLatin1StringView("released");
+    if (behavior == QLatin1StringView("hold")) {
         if (pressed)
             return recordingActive ? HotkeyAction::None : HotkeyAction::Start;
         if (released) {

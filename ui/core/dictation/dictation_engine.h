@@ -132,7 +132,8 @@ private:
     bool startStreamed(const DictationStartContext &context);
     void startWhole(const DictationStartContext &context);
     void startDetector(bool streamed);
-    void transcribeChunk(const QByteArray &wav, const QString &prior, int index, std::function<void(std::optional<QString>)> done);
+    void transcribeChunk(const QByteArray &wav, const QString &prior, int index,
+                         std::function<void(std::optional<QString>)> done);
     void stopStreamed(const DictationStopContext &context);
     void finishWhole(const QByteArray &data, const QString &mimeType, const QString &error);
     void transcribeAndDeliver(const AudioBlob &blob, const DictationStartContext &context,

@@ -88,8 +88,8 @@ ErrorCardTexts errorCardTexts(const DictationError &error, const i18n::Translato
     const QString stem = QString::fromLatin1(textsOf(error.variant).keyStem);
     ErrorCardTexts card;
     card.title = texts.t(QStringLiteral("error.slip.%1_title").arg(stem));
-    card.body = error.reason.trimmed().isEmpty() ? texts.t(QStringLiteral("error.slip.%1_body").arg(stem))
-                                                 : error.reason;
+    card.body =
+        error.reason.trimmed().isEmpty() ? texts.t(QStringLiteral("error.slip.%1_body").arg(stem)) : error.reason;
     if (error.variant == ErrorVariant::Transcription && !error.canRetry)
         card.body += texts.t(QStringLiteral("error.slip.audio_not_available"));
     card.actionLabel = texts.t(actionKey(errorAction(error)));

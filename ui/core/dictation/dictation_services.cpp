@@ -1,8 +1,8 @@
 #include "ui/core/dictation/dictation_services.h"
 
 #include "ui/core/audio/microphone.h"
-#include "ui/core/dictation/dictionary_prompt.h"
 #include "ui/core/base/languages.h"
+#include "ui/core/dictation/dictionary_prompt.h"
 
 namespace orvik::ui {
 
@@ -17,7 +17,8 @@ AudioInput AudioInput::fromEnvironment()
 std::function<std::expected<std::unique_ptr<AudioStream>, QString>()>
 audioInputOpener(AudioInput input, std::function<void(AudioStream &)> opened)
 {
-    return [input = std::move(input), opened = std::move(opened)]() -> std::expected<std::unique_ptr<AudioStream>, QString> {
+    return [input = std::move(input),
+            opened = std::move(opened)]() -> std::expected<std::unique_ptr<AudioStream>, QString> {
         std::expected<std::unique_ptr<AudioStream>, QString> stream;
         if (input.recordingPath.isEmpty()) {
             stream = openMicrophone({.voiceProcessing = true, .deviceId = input.deviceId});

@@ -18,7 +18,7 @@ namespace orvik::ui {
 struct AudioInput {
     QString recordingPath;  // empty: the microphone
     FileAudioStream::Pace pace = FileAudioStream::Pace::RealTime;
-    QString deviceId;       // the microphone's id; empty: the default input
+    QString deviceId;  // the microphone's id; empty: the default input
 
     // ORVIK_MICROPHONE_FILE names a recording to use instead of the
     // microphone; ORVIK_AUDIO_INPUT a microphone by id.
@@ -38,7 +38,6 @@ DictationServices dictationServices(bridge::Bridge *bridge, QNetworkAccessManage
 
 DictationStartContext dictationStartContext(const DesktopSettings &settings, const QStringList &dictionaryTerms,
                                             ResultHandler onResult);
-DictationStopContext dictationStopContext(const DesktopSettings &settings, Translate translate,
-                                          ResultHandler onResult);
+DictationStopContext dictationStopContext(const DesktopSettings &settings, Translate translate, ResultHandler onResult);
 
 }  // namespace orvik::ui

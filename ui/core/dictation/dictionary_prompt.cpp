@@ -9,8 +9,7 @@ QString dictionaryPrompt(const QStringList &terms)
     if (terms.isEmpty())
         return {};
     const QString separator = QStringLiteral(", ");
-    const qsizetype limit =
-        isDenseScript(terms.join(separator)) ? kDenseDictionaryPromptLimit : kDictionaryPromptLimit;
+    const qsizetype limit = isDenseScript(terms.join(separator)) ? kDenseDictionaryPromptLimit : kDictionaryPromptLimit;
     QString prompt;
     for (const QString &term : terms) {
         const qsizetype length = prompt.isEmpty() ? term.size() : prompt.size() + separator.size() + term.size();

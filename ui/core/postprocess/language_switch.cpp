@@ -6,9 +6,6 @@
 
 namespace orvik::ui {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 struct SwitchRow {
     QString language;
     QRegularExpression pattern;
@@ -25,16 +22,24 @@ QList<SwitchRow> buildRows()
     auto add = [&rows](const QString &pattern, const char *code) {
         rows.append({QString::fromLatin1(code), compilePhrase(pattern + kPhraseTail)});
     };
-    const QString gap = u"(?:"_s + kWhitespaceClass + u"|-)+"_s;
-    for (const Target &t : {Target{"english", "en"}, {"hebrew", "he"}, {"russian", "ru"}, {"french", "fr"},
-                            {"spanish", "es"}, {"german", "de"}, {"chinese", "zh"}, {"japanese", "ja"}}) {
-        add(u"\\bswitch"_s + gap + u"(?:language"_s + gap + u")?to"_s + gap + QString::fromLatin1(t.name) + u"\\b"_s,
+    const QString gap = QStringLiteral("(?:") + kWhitespaceClass + QStringLiteral("|-)+");
+    for (const Target &t : {Target{"english", "en"},
+                            {"hebrew", "he"},
+                            {"russian", "ru"},
+                            {"french", "fr"},
+                            {"spanish", "es"},
+                            {"german", "de"},
+                            {"chinese", "zh"},
+                            {"japanese", "ja"}}) {
+        add(QStringLiteral("\\bswitch") + gap + QStringLiteral("(?:language") + gap + QStringLiteral(")?to") + gap +
+                QString::fromLatin1(t.name) + QStringLiteral("\\b"),
             t.code);
     }
     // Hebrew: "עבור", whitespace, then the name with an optional ל joined to it.
     for (const Target &t : {Target{"אנגלית", "en"}, {"עברית", "he"}, {"רוסית", "ru"}}) {
         add(phrasePattern(PhraseScript::Bounded,
-                          QStringList{literalWord(u"עבור"_s), u"ל?"_s + literalWord(QString::fromUtf8(t.name))}),
+                          QStringList{literalWord(QStringLiteral("עבור")),
+                                      QStringLiteral("ל?") + literalWord(QString::fromUtf8(t.name))}),
             t.code);
     }
     auto bounded = [&add](const char *command, std::initializer_list<Target> targets) {
@@ -50,24 +55,25 @@ QList<SwitchRow> buildRows()
                          {"allemand", "de"},
                          {"chinois", "zh"},
                          {"japonais", "ja"}});
-    bounded("cambia a", {{"inglés", "en"},
-                         {"español", "es"},
-                         {"alemán", "de"},
-                         {"chino", "zh"},
-                         {"japonés", "ja"},
-                         {"francés", "fr"}});
+    bounded(
+        "cambia a",
+        {{"inglés", "en"}, {"español", "es"}, {"alemán", "de"}, {"chino", "zh"}, {"japonés", "ja"}, {"francés", "fr"}});
     bounded("wechsle zu", {{"englisch", "en"},
                            {"spanisch", "es"},
                            {"deutsch", "de"},
                            {"chinesisch", "zh"},
                            {"japanisch", "ja"},
                            {"französisch", "fr"}});
-    for (const Target &t : {Target{"英语", "en"}, {"西班牙语", "es"}, {"德语", "de"}, {"中文", "zh"}, {"日语", "ja"},
-                            {"法语", "fr"}})
-        add(phrasePattern(PhraseScript::Unbounded, u"切换到"_s + QString::fromUtf8(t.name)), t.code);
-    for (const Target &t : {Target{"英語", "en"}, {"スペイン語", "es"}, {"ドイツ語", "de"}, {"中国語", "zh"},
-                            {"日本語", "ja"}, {"フランス語", "fr"}})
-        add(phrasePattern(PhraseScript::Unbounded, QString::fromUtf8(t.name) + u"に切り替えて"_s), t.code);
+    for (const Target &t :
+         {Target{"英语", "en"}, {"西班牙语", "es"}, {"德语", "de"}, {"中文", "zh"}, {"日语", "ja"}, {"法语", "fr"}})
+        add(phrasePattern(PhraseScript::Unbounded, QStringLiteral("切换到") + QString::fromUtf8(t.name)), t.code);
+    for (const Target &t : {Target{"英語", "en"},
+                            {"スペイン語", "es"},
+                            {"ドイツ語", "de"},
+                            {"中国語", "zh"},
+                            {"日本語", "ja"},
+                            {"フランス語", "fr"}})
+        add(phrasePattern(PhraseScript::Unbounded, QString::fromUtf8(t.name) + QStringLiteral("に切り替えて")), t.code);
     return rows;
 }
 
@@ -84,7 +90,7 @@ const QRegularExpression &anySwitch()
     static const QRegularExpression any = [] {
         QStringList alternatives;
         for (const SwitchRow &row : rows())
-            alternatives.append(u"(?:"_s + row.pattern.pattern() + u")"_s);
+            alternatives.append(QStringLiteral("(?:") + row.pattern.pattern() + QStringLiteral(")"));
         return compilePhrase(alternatives.join(u'|'));
     }();
     return any;
@@ -92,10 +98,10 @@ const QRegularExpression &anySwitch()
 
 QString tidy(QString text)
 {
-    static const QRegularExpression blankRuns(u"[ \\t]{2,}"_s);
-    static const QRegularExpression beforePunctuation(kWhitespaceClass + u"+(?=[,.?!])"_s);
-    static const QRegularExpression beforeLineBreak(u"[ \\t]+(?=\\r?\\n)"_s);
-    text.replace(blankRuns, u" "_s);
+    static const QRegularExpression blankRuns(QStringLiteral("[ \\t]{2,}"));
+    static const QRegularExpression beforePunctuation(kWhitespaceClass + QStringLiteral("+(?=[,.?!])"));
+    static const QRegularExpression beforeLineBreak(QStringLiteral("[ \\t]+(?=\\r?\\n)"));
+    text.replace(blankRuns, QStringLiteral(" "));
     text.remove(beforePunctuation);
     text.remove(beforeLineBreak);
     return text.trimmed();

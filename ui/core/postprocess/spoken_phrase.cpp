@@ -1,20 +1,17 @@
 #include "ui/core/postprocess/spoken_phrase.h"
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // A letter (with its combining marks) or a decimal digit of any script.
-constexpr QLatin1StringView kWordCharacter = "[\\p{L}\\p{M}\\p{Nd}]"_L1;
+constexpr QLatin1StringView kWordCharacter = QLatin1StringView("[\\p{L}\\p{M}\\p{Nd}]");
 
 }  // namespace
 
 QString literalWord(const QString &word)
 {
     QString escaped = QRegularExpression::escape(word);
-    escaped.replace(u"\\'"_s, u"['\\x{2019}]"_s);
+    escaped.replace(QStringLiteral("\\'"), QStringLiteral("['\\x{2019}]"));
     return escaped;
 }
 
@@ -31,12 +28,13 @@ QString phrasePattern(PhraseScript script, const QStringList &words)
     const QStringList &parts = words;
     switch (script) {
     case PhraseScript::English:
-        return u"\\b"_s + parts.join(u"(?:"_s + kWhitespaceClass + u"|-)+"_s) + u"\\b"_s;
+        return QStringLiteral("\\b") + parts.join(QStringLiteral("(?:") + kWhitespaceClass + QStringLiteral("|-)+")) +
+               QStringLiteral("\\b");
     case PhraseScript::Bounded:
-        return u"(?<!"_s + kWordCharacter + u")"_s + parts.join(kWhitespaceClass + u"+"_s) + u"(?!"_s +
-               kWordCharacter + u")"_s;
-    case PhraseScript::Unbounded:
-        return parts.join(QString());
+        return QStringLiteral("(?<!") + kWordCharacter + QStringLiteral(")") +
+               parts.join(kWhitespaceClass + QStringLiteral("+")) + QStringLiteral("(?!") + kWordCharacter +
+               QStringLiteral(")");
+    case PhraseScript::Unbounded: return parts.join(QString());
     }
     return {};
 }

@@ -8,9 +8,6 @@
 
 namespace orvik::ui {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 // Cuts to at most `limit` UTF-16 units without splitting a surrogate pair.
 QString cut(const QString &text, qsizetype limit)
 {
@@ -23,8 +20,7 @@ QString cut(const QString &text, qsizetype limit)
 }
 
 // Applies the list rules to candidates already read as text pairs.
-template <typename Entries, typename Read>
-QList<TextSnippet> normalise(const Entries &entries, Read read)
+template <typename Entries, typename Read> QList<TextSnippet> normalise(const Entries &entries, Read read)
 {
     QList<TextSnippet> result;
     QSet<QString> seen;
@@ -61,7 +57,8 @@ QList<TextSnippet> normaliseSnippets(const QJsonArray &entries)
             return std::nullopt;
         const QJsonObject object = value.toObject();
         // A member that is not text counts as empty.
-        return TextSnippet{object.value(u"trigger"_s).toString(), object.value(u"expansion"_s).toString()};
+        return TextSnippet{object.value(QStringLiteral("trigger")).toString(),
+                           object.value(QStringLiteral("expansion")).toString()};
     });
 }
 
@@ -74,7 +71,7 @@ QJsonArray snippetsToJson(const QList<TextSnippet> &snippets)
 {
     QJsonArray array;
     for (const TextSnippet &s : snippets)
-        array.append(QJsonObject{{u"trigger"_s, s.trigger}, {u"expansion"_s, s.expansion}});
+        array.append(QJsonObject{{QStringLiteral("trigger"), s.trigger}, {QStringLiteral("expansion"), s.expansion}});
     return array;
 }
 

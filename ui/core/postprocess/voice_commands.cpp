@@ -9,15 +9,12 @@
 
 namespace orvik::ui {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 enum class Action { ScratchThat, NewParagraph, NewLine, QuestionMark, Comma, Period, Bullet };
 
 struct CommandRow {
     Action action;
     PhraseScript script;
-    const char *phrase;             // words separated by single spaces
+    const char *phrase;                 // words separated by single spaces
     const char *replacement = nullptr;  // instead of the action's own
 };
 
@@ -103,12 +100,12 @@ constexpr std::array kReplacingActions{Action::NewParagraph, Action::NewLine, Ac
 QString defaultReplacement(Action action)
 {
     switch (action) {
-    case Action::NewParagraph: return u"\n\n"_s;
-    case Action::NewLine: return u"\n"_s;
-    case Action::Bullet: return u"\n- "_s;
-    case Action::QuestionMark: return u"?"_s;
-    case Action::Period: return u"."_s;
-    case Action::Comma: return u","_s;
+    case Action::NewParagraph: return QStringLiteral("\n\n");
+    case Action::NewLine: return QStringLiteral("\n");
+    case Action::Bullet: return QStringLiteral("\n- ");
+    case Action::QuestionMark: return QStringLiteral("?");
+    case Action::Period: return QStringLiteral(".");
+    case Action::Comma: return QStringLiteral(",");
     case Action::ScratchThat: break;
     }
     return {};
@@ -136,15 +133,15 @@ const CompiledTable &table()
         QStringList alternatives;
         for (const CommandRow &row : kRows) {
             QString pattern = phrasePattern(row.script, QString::fromUtf8(row.phrase));
-            alternatives.append(u"(?:"_s + pattern + u")"_s);
+            alternatives.append(QStringLiteral("(?:") + pattern + QStringLiteral(")"));
             if (row.action == Action::ScratchThat) {
                 t.scratch.append({row.action, compilePhrase(pattern + kPhraseTail), {}});
                 continue;
             }
             const auto slot = std::ranges::find(kReplacingActions, row.action) - kReplacingActions.begin();
-            t.replacing[slot].append({row.action, compilePhrase(pattern),
-                                      row.replacement ? QString::fromUtf8(row.replacement)
-                                                      : defaultReplacement(row.action)});
+            t.replacing[slot].append(
+                {row.action, compilePhrase(pattern),
+                 row.replacement ? QString::fromUtf8(row.replacement) : defaultReplacement(row.action)});
         }
         for (auto &rows : t.replacing) {
             std::ranges::stable_sort(rows, std::greater<>(),
@@ -198,24 +195,24 @@ QString scratchThat(const QString &text)
 
 QString tidyLine(const QString &line)
 {
-    static const QRegularExpression blankRuns(u"[ \\t]+"_s);
-    static const QRegularExpression beforePunctuation(kWhitespaceClass + u"+(?=[,.?])"_s);
+    static const QRegularExpression blankRuns(QStringLiteral("[ \\t]+"));
+    static const QRegularExpression beforePunctuation(kWhitespaceClass + QStringLiteral("+(?=[,.?])"));
     QString tidied = line;
-    tidied.replace(blankRuns, u" "_s);
+    tidied.replace(blankRuns, QStringLiteral(" "));
     tidied.remove(beforePunctuation);
     return tidied.trimmed();
 }
 
 QString tidy(const QString &text)
 {
-    static const QRegularExpression bulletLine(u"^[ \\t]*-[ \\t]+(.*)$"_s,
+    static const QRegularExpression bulletLine(QStringLiteral("^[ \\t]*-[ \\t]+(.*)$"),
                                                QRegularExpression::DotMatchesEverythingOption);
     QStringList lines = text.split(u'\n');
     for (QString &line : lines) {
         const QRegularExpressionMatch bullet = bulletLine.match(line);
         if (bullet.hasMatch()) {
             const QString content = tidyLine(bullet.captured(1));
-            line = content.isEmpty() ? u"-"_s : u"- "_s + content;
+            line = content.isEmpty() ? QStringLiteral("-") : QStringLiteral("- ") + content;
         } else {
             line = tidyLine(line);
         }

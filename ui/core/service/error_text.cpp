@@ -60,9 +60,9 @@ QString replaceLeading(const QString &text, const QString &from, const QString &
 QString errorText(const UiError &error, ErrorKind kind)
 {
     if (kind == ErrorKind::Microphone) {
-        if (error.name == QLatin1String("NotAllowedError") || error.name == QLatin1String("SecurityError"))
+        if (error.name == QLatin1StringView("NotAllowedError") || error.name == QLatin1StringView("SecurityError"))
             return QStringLiteral("Microphone permission was denied. Enable microphone access and try again.");
-        if (error.name == QLatin1String("NotFoundError"))
+        if (error.name == QLatin1StringView("NotFoundError"))
             return QStringLiteral("No microphone was found. Connect a microphone and try again.");
         return QStringLiteral("Could not access the microphone. Check permissions and try again.");
     }
@@ -76,18 +76,18 @@ QString errorText(const UiError &error, ErrorKind kind)
 QString rewordForDictation(const QString &reason)
 {
     QString text = reason;
-    text.replace(QLatin1String("Transcription service"), QLatin1String("Dictation service"));
-    text.replace(QLatin1String("Transcription failed"), QLatin1String("Dictation failed"));
-    text.replace(QLatin1String("Recording could not"), QLatin1String("Dictation could not"));
-    text.replace(QLatin1String("shorter recording"), QLatin1String("shorter dictation"));
+    text.replace(QLatin1StringView("Transcription service"), QLatin1StringView("Dictation service"));
+    text.replace(QLatin1StringView("Transcription failed"), QLatin1StringView("Dictation failed"));
+    text.replace(QLatin1StringView("Recording could not"), QLatin1StringView("Dictation could not"));
+    text.replace(QLatin1StringView("shorter recording"), QLatin1StringView("shorter dictation"));
     return text;
 }
 
 QString rewordForRewrite(const QString &reason)
 {
     QString text = reason;
-    text.replace(QLatin1String("Transformation"), QLatin1String("Rewrite"));
-    text.replace(QLatin1String("transformation"), QLatin1String("rewrite"));
+    text.replace(QLatin1StringView("Transformation"), QLatin1StringView("Rewrite"));
+    text.replace(QLatin1StringView("transformation"), QLatin1StringView("rewrite"));
     text = replaceLeading(text, QStringLiteral("Request failed."), QStringLiteral("Rewrite failed."));
     text = replaceLeading(text, QStringLiteral("Request could not be processed."),
                           QStringLiteral("Rewrite could not be processed."));

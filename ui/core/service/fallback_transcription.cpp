@@ -1,8 +1,8 @@
 #include "ui/core/service/fallback_transcription.h"
 
+#include "ui/core/base/languages.h"
 #include "ui/core/service/bridge_call.h"
 #include "ui/core/service/http_error.h"
-#include "ui/core/base/languages.h"
 #include "ui/core/service/service_base_url.h"
 
 #include <QCoroNetworkReply>
@@ -100,8 +100,8 @@ TranscriptionOutcome readAnswer(const QByteArray &body)
 }  // namespace
 
 QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManager &network,
-                                                           TranscriptionRequest request, ClipboardWriter clipboard,
-                                                           i18n::Translator texts)
+                                                            TranscriptionRequest request, ClipboardWriter clipboard,
+                                                            i18n::Translator texts)
 {
     if (auto fault = validate(request))
         co_return std::unexpected(*fault);
@@ -117,7 +117,7 @@ QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManage
     if (!request.customDictionary.trimmed().isEmpty())
         addField(*form, "custom_dictionary", request.customDictionary);
     const QString model = request.transcriptionModel.trimmed();
-    if (!model.isEmpty() && model != QLatin1String("auto"))
+    if (!model.isEmpty() && model != QLatin1StringView("auto"))
         addField(*form, "transcription_model", request.transcriptionModel);
     if (request.storeHistory)
         addField(*form, "store_history", QStringLiteral("true"));
@@ -161,8 +161,8 @@ QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManage
 }
 
 QCoro::Task<TranscriptionOutcome> sendTranscription(bridge::Bridge *bridge, QNetworkAccessManager &network,
-                                                   TranscriptionRequest request, ClipboardWriter clipboard,
-                                                   i18n::Translator texts)
+                                                    TranscriptionRequest request, ClipboardWriter clipboard,
+                                                    i18n::Translator texts)
 {
     if (bridge == nullptr)
         co_return co_await sendFallbackTranscription(network, std::move(request), std::move(clipboard),

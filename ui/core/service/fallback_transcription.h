@@ -22,14 +22,14 @@ inline constexpr char kFallbackWarning[] =
 // Validates the request, posts it to /api/desktop/transcribe and reads the
 // answer; copies the text itself when asked to.
 QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManager &network,
-                                                           TranscriptionRequest request, ClipboardWriter clipboard,
-                                                           i18n::Translator texts);
+                                                            TranscriptionRequest request, ClipboardWriter clipboard,
+                                                            i18n::Translator texts);
 
 // Through the native layer when there is one (`bridge` not null), else the
 // fallback client.
 QCoro::Task<TranscriptionOutcome> sendTranscription(bridge::Bridge *bridge, QNetworkAccessManager &network,
-                                                   TranscriptionRequest request, ClipboardWriter clipboard,
-                                                   i18n::Translator texts);
+                                                    TranscriptionRequest request, ClipboardWriter clipboard,
+                                                    i18n::Translator texts);
 
 // The same for callers that take a callback (the dictation engine's
 // transcribe service); `done` runs on this thread's event loop.

@@ -26,8 +26,8 @@ HttpError httpError(int status, const QString &action, const i18n::Translator &t
             return {status, texts.t(keyOf(status)), known.retryable};
     }
     const bool clientError = status >= 400 && status <= 499;
-    QString message = texts.t(clientError ? QStringLiteral("error.http.unknown_4xx")
-                                          : QStringLiteral("error.http.unknown_5xx"));
+    QString message =
+        texts.t(clientError ? QStringLiteral("error.http.unknown_4xx") : QStringLiteral("error.http.unknown_5xx"));
     message = i18n::fillTemplate(message, QStringLiteral("{action}"), action);
     message = i18n::fillTemplate(message, QStringLiteral("{status}"), QString::number(status));
     return {status, message, !clientError};

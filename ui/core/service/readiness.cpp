@@ -68,8 +68,8 @@ std::expected<QJsonObject, QString> section(const QJsonObject &body, const char 
 bool isDurable(const QString &persistence)
 {
     const QString value = persistence.trimmed().toLower();
-    return value != QLatin1String("memory") && value != QLatin1String("in-memory") &&
-           value != QLatin1String("disabled");
+    return value != QLatin1StringView("memory") && value != QLatin1StringView("in-memory") &&
+           value != QLatin1StringView("disabled");
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ bool isReadinessBlocked(const ReadinessReport &report)
         !report.providers.transcriptionConfigured || !report.cors.restrictedOrigins ||
         report.privacy.historyRetentionDays < 1)
         return true;
-    const bool production = report.environment.trimmed().toLower() == QLatin1String("production");
+    const bool production = report.environment.trimmed().toLower() == QLatin1StringView("production");
     if (!production)
         return false;
     if (!isDurable(report.persistence.auth) || !isDurable(report.persistence.history) ||

@@ -10,7 +10,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 
-
 namespace orvik::ui {
 namespace {
 
@@ -19,8 +18,8 @@ constexpr int kReadinessTimeoutMs = 30'000;
 
 }  // namespace
 
-QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAccessManager &network,
-                                                                    QString backendUrl, i18n::Translator texts)
+QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAccessManager &network, QString backendUrl,
+                                                                    i18n::Translator texts)
 {
     const auto base = normaliseServiceBaseUrl(backendUrl);
     if (!base)

@@ -20,8 +20,8 @@ namespace orvik::ui {
 
 // One readiness check: the validated report, or the failure's text (the HTTP
 // error message, the network failure, or the first fault of the report).
-QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAccessManager &network,
-                                                                    QString backendUrl, i18n::Translator texts);
+QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAccessManager &network, QString backendUrl,
+                                                                    i18n::Translator texts);
 
 class ReadinessChecker : public QObject {
     Q_OBJECT

@@ -6,23 +6,22 @@
 #include <tuple>
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 std::expected<QString, QString> normaliseServiceBaseUrl(const QString &backendUrl, const QString &schemeWording)
 {
     QString text = backendUrl.trimmed();
     while (text.endsWith(u'/'))
         text.chop(1);
     if (text.isEmpty())
-        return std::unexpected(u"backendUrl must be a non-empty string"_s);
+        return std::unexpected(QStringLiteral("backendUrl must be a non-empty string"));
 
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.isRelative() || (scheme != "http"_L1 && scheme != "https"_L1) || url.host().isEmpty())
-        return std::unexpected(u"backendUrl must be an absolute %1 URL"_s.arg(schemeWording));
+    if (!url.isValid() || url.isRelative() ||
+        (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")) || url.host().isEmpty())
+        return std::unexpected(QStringLiteral("backendUrl must be an absolute %1 URL").arg(schemeWording));
     if (!url.userName().isEmpty() || !url.password().isEmpty())
-        return std::unexpected(u"backendUrl must be an absolute %1 URL without credentials"_s.arg(schemeWording));
+        return std::unexpected(
+            QStringLiteral("backendUrl must be an absolute %1 URL without credentials").arg(schemeWording));
     return text;
 }
 

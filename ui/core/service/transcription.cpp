@@ -25,26 +25,25 @@ std::optional<StageTimings> stageTimingsFromJson(const QJsonValue &timings)
     if (!timings.isObject())
         return std::nullopt;
     const QJsonObject t = timings.toObject();
-    return StageTimings{finiteOrZero(t.value(QLatin1String("stt_ms"))),
-                        finiteOrZero(t.value(QLatin1String("metering_ms"))),
-                        finiteOrZero(t.value(QLatin1String("post_pass_ms"))),
-                        finiteOrZero(t.value(QLatin1String("history_ms"))),
-                        finiteOrZero(t.value(QLatin1String("total_ms")))};
+    return StageTimings{
+        finiteOrZero(t.value(QLatin1StringView("stt_ms"))), finiteOrZero(t.value(QLatin1StringView("metering_ms"))),
+        finiteOrZero(t.value(QLatin1StringView("post_pass_ms"))),
+        finiteOrZero(t.value(QLatin1StringView("history_ms"))), finiteOrZero(t.value(QLatin1StringView("total_ms")))};
 }
 
 TranscriptionResult transcriptionResultFromJson(const QJsonObject &response)
 {
     TranscriptionResult r;
-    r.text = response.value(QLatin1String("text")).toString();
-    r.copied = response.value(QLatin1String("copied")).toBool();
-    for (const QJsonValue &w : response.value(QLatin1String("warnings")).toArray())
+    r.text = response.value(QLatin1StringView("text")).toString();
+    r.copied = response.value(QLatin1StringView("copied")).toBool();
+    for (const QJsonValue &w : response.value(QLatin1StringView("warnings")).toArray())
         r.warnings << w.toString();
-    const QJsonValue receipt = response.value(QLatin1String("privacyReceipt"));
+    const QJsonValue receipt = response.value(QLatin1StringView("privacyReceipt"));
     if (receipt.isObject())
         r.privacyReceipt = receipt.toObject();
-    r.stageTimings = stageTimingsFromJson(response.value(QLatin1String("timings")));
-    r.provider = optionalText(response.value(QLatin1String("provider")));
-    r.detectedLanguage = optionalText(response.value(QLatin1String("detectedLanguage")));
+    r.stageTimings = stageTimingsFromJson(response.value(QLatin1StringView("timings")));
+    r.provider = optionalText(response.value(QLatin1StringView("provider")));
+    r.detectedLanguage = optionalText(response.value(QLatin1StringView("detectedLanguage")));
     return r;
 }
 

@@ -67,7 +67,6 @@ QJsonObject transcriptionCommandArgs(const TranscriptionRequest &request);
 
 // Uploads through the native layer; the callback gets the result or the
 // command's error text.
-void sendNativeTranscription(bridge::Bridge &bridge, const TranscriptionRequest &request,
-                             TranscriptionCallback done);
+void sendNativeTranscription(bridge::Bridge &bridge, const TranscriptionRequest &request, TranscriptionCallback done);
 
 }  // namespace orvik::ui

@@ -7,32 +7,34 @@
 
 namespace orvik::ui {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 // Canonical modifier names, in the order the normalised form lists them.
 constexpr std::array<QLatin1StringView, 6> kModifierOrder{
-    "CommandOrControl"_L1, "Ctrl"_L1, "Cmd"_L1, "Alt"_L1, "Shift"_L1, "Super"_L1,
+    QLatin1StringView("CommandOrControl"),
+    QLatin1StringView("Ctrl"),
+    QLatin1StringView("Cmd"),
+    QLatin1StringView("Alt"),
+    QLatin1StringView("Shift"),
+    QLatin1StringView("Super"),
 };
 
 QString canonicalModifier(const QString &lowered)
 {
     static const QHash<QString, QString> aliases{
-        {u"ctrl"_s, u"Ctrl"_s},
-        {u"control"_s, u"Ctrl"_s},
-        {u"cmd"_s, u"Cmd"_s},
-        {u"command"_s, u"Cmd"_s},
-        {u"meta"_s, u"Cmd"_s},
-        {u"commandorcontrol"_s, u"CommandOrControl"_s},
-        {u"cmdorctrl"_s, u"CommandOrControl"_s},
-        {u"cmdorcontrol"_s, u"CommandOrControl"_s},
-        {u"alt"_s, u"Alt"_s},
-        {u"option"_s, u"Alt"_s},
-        {u"opt"_s, u"Alt"_s},
-        {u"shift"_s, u"Shift"_s},
-        {u"super"_s, u"Super"_s},
-        {u"win"_s, u"Super"_s},
-        {u"windows"_s, u"Super"_s},
+        {QStringLiteral("ctrl"), QStringLiteral("Ctrl")},
+        {QStringLiteral("control"), QStringLiteral("Ctrl")},
+        {QStringLiteral("cmd"), QStringLiteral("Cmd")},
+        {QStringLiteral("command"), QStringLiteral("Cmd")},
+        {QStringLiteral("meta"), QStringLiteral("Cmd")},
+        {QStringLiteral("commandorcontrol"), QStringLiteral("CommandOrControl")},
+        {QStringLiteral("cmdorctrl"), QStringLiteral("CommandOrControl")},
+        {QStringLiteral("cmdorcontrol"), QStringLiteral("CommandOrControl")},
+        {QStringLiteral("alt"), QStringLiteral("Alt")},
+        {QStringLiteral("option"), QStringLiteral("Alt")},
+        {QStringLiteral("opt"), QStringLiteral("Alt")},
+        {QStringLiteral("shift"), QStringLiteral("Shift")},
+        {QStringLiteral("super"), QStringLiteral("Super")},
+        {QStringLiteral("win"), QStringLiteral("Super")},
+        {QStringLiteral("windows"), QStringLiteral("Super")},
     };
     return aliases.value(lowered);
 }
@@ -48,9 +50,10 @@ const QHash<QString, QString> &keyNames()
         for (char c = '0'; c <= '9'; ++c)
             add(QString(QLatin1Char(c)));
         for (int i = 1; i <= 24; ++i)
-            add(u"F"_s + QString::number(i));
+            add(QStringLiteral("F") + QString::number(i));
         for (int i = 0; i <= 9; ++i)
-            add(u"Numpad"_s + QString::number(i));
+            add(QStringLiteral("Numpad") + QString::number(i));
+        // clang-format off
         for (const char *name :
              {"Space", "Tab", "Enter", "Escape", "Backspace", "Delete", "Insert", "Up", "Down", "Left", "Right",
               "Home", "End", "PageUp", "PageDown", "Plus", "Minus", "Equal", "BracketLeft", "BracketRight",
@@ -58,10 +61,11 @@ const QHash<QString, QString> &keyNames()
               "ScrollLock", "Pause", "NumLock", "CapsLock", "AudioVolumeUp", "AudioVolumeDown", "AudioVolumeMute",
               "MediaPlayPause", "MediaStop", "MediaTrackNext", "MediaTrackPrevious", "NumpadAdd", "NumpadSubtract",
               "NumpadMultiply", "NumpadDivide", "NumpadDecimal", "NumpadEnter"})
+            // clang-format on
             add(QString::fromLatin1(name));
-        map.insert(u"return"_s, u"Enter"_s);
-        map.insert(u"esc"_s, u"Escape"_s);
-        map.insert(u"spacebar"_s, u"Space"_s);
+        map.insert(QStringLiteral("return"), QStringLiteral("Enter"));
+        map.insert(QStringLiteral("esc"), QStringLiteral("Escape"));
+        map.insert(QStringLiteral("spacebar"), QStringLiteral("Space"));
         return map;
     }();
     return names;
@@ -83,7 +87,7 @@ QStringList splitParts(const QString &text)
 std::expected<Hotkey, QString> validateHotkey(const QJsonValue &value)
 {
     if (!value.isString())
-        return std::unexpected(u"Hotkey must be a string"_s);
+        return std::unexpected(QStringLiteral("Hotkey must be a string"));
     return validateHotkey(value.toString());
 }
 
@@ -91,11 +95,11 @@ std::expected<Hotkey, QString> validateHotkey(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return std::unexpected(u"Hotkey must be non-empty"_s);
+        return std::unexpected(QStringLiteral("Hotkey must be non-empty"));
 
     const QStringList parts = splitParts(trimmed);
     if (parts.size() < 2)
-        return std::unexpected(u"Hotkey must contain at least one modifier and one key, joined by '+'"_s);
+        return std::unexpected(QStringLiteral("Hotkey must contain at least one modifier and one key, joined by '+'"));
 
     QStringList modifiers;
     QString key;
@@ -103,25 +107,26 @@ std::expected<Hotkey, QString> validateHotkey(const QString &text)
         const QString lowered = part.toLower();
         if (const QString modifier = canonicalModifier(lowered); !modifier.isEmpty()) {
             if (modifiers.contains(modifier))
-                return std::unexpected(u"Duplicate modifier: "_s + modifier);
+                return std::unexpected(QStringLiteral("Duplicate modifier: ") + modifier);
             modifiers.append(modifier);
             continue;
         }
         if (!key.isEmpty())
-            return std::unexpected(u"Multiple non-modifier keys found: \"%1\" and \"%2\""_s.arg(key, part));
+            return std::unexpected(
+                QStringLiteral("Multiple non-modifier keys found: \"%1\" and \"%2\"").arg(key, part));
         const auto found = keyNames().constFind(lowered);
         if (found == keyNames().constEnd())
-            return std::unexpected(u"Unknown key: \"%1\""_s.arg(part));
+            return std::unexpected(QStringLiteral("Unknown key: \"%1\"").arg(part));
         key = *found;
     }
 
     if (key.isEmpty())
-        return std::unexpected(u"No non-modifier key found"_s);
+        return std::unexpected(QStringLiteral("No non-modifier key found"));
     if (modifiers.isEmpty())
-        return std::unexpected(u"At least one modifier is required"_s);
-    if (modifiers.contains(u"CommandOrControl"_s) &&
-        (modifiers.contains(u"Ctrl"_s) || modifiers.contains(u"Cmd"_s)))
-        return std::unexpected(u"CommandOrControl cannot be combined with Ctrl or Cmd"_s);
+        return std::unexpected(QStringLiteral("At least one modifier is required"));
+    if (modifiers.contains(QStringLiteral("CommandOrControl")) &&
+        (modifiers.contains(QStringLiteral("Ctrl")) || modifiers.contains(QStringLiteral("Cmd"))))
+        return std::unexpected(QStringLiteral("CommandOrControl cannot be combined with Ctrl or Cmd"));
 
     std::ranges::sort(modifiers, {}, [](const QString &name) {
         return std::ranges::find_if(kModifierOrder, [&](QLatin1StringView known) { return known == name; }) -
@@ -142,24 +147,26 @@ std::optional<QString> normaliseHotkey(const QString &text)
 QString displayHotkey(const QString &hotkey, HostPlatform platform)
 {
     if (hotkey.trimmed().isEmpty())
-        return u"Alt+Space"_s;
+        return QStringLiteral("Alt+Space");
     const bool mac = platform == HostPlatform::Mac;
-    const QString commandKey = mac                                   ? u"Cmd"_s
-                               : platform == HostPlatform::Windows ? u"Win"_s
-                                                                   : u"Super"_s;
+    const QString commandKey = mac                                 ? QStringLiteral("Cmd")
+                               : platform == HostPlatform::Windows ? QStringLiteral("Win")
+                                                                   : QStringLiteral("Super");
     QStringList shown;
     for (const QString &raw : hotkey.split(u'+')) {
         const QString part = raw.trimmed();
         const QString lowered = part.toLower();
-        if (lowered == "commandorcontrol"_L1 || lowered == "cmdorctrl"_L1 || lowered == "cmdorcontrol"_L1)
-            shown.append(mac ? u"Cmd"_s : u"Ctrl"_s);
-        else if (lowered == "control"_L1 || lowered == "ctrl"_L1)
-            shown.append(u"Ctrl"_s);
-        else if (lowered == "cmd"_L1 || lowered == "command"_L1 || lowered == "meta"_L1 || lowered == "super"_L1 ||
-                 lowered == "win"_L1 || lowered == "windows"_L1)
+        if (lowered == QLatin1StringView("commandorcontrol") || lowered == QLatin1StringView("cmdorctrl") ||
+            lowered == QLatin1StringView("cmdorcontrol"))
+            shown.append(mac ? QStringLiteral("Cmd") : QStringLiteral("Ctrl"));
+        else if (lowered == QLatin1StringView("control") || lowered == QLatin1StringView("ctrl"))
+            shown.append(QStringLiteral("Ctrl"));
+        else if (lowered == QLatin1StringView("cmd") || lowered == QLatin1StringView("command") ||
+                 lowered == QLatin1StringView("meta") || lowered == QLatin1StringView("super") ||
+                 lowered == QLatin1StringView("win") || lowered == QLatin1StringView("windows"))
             shown.append(commandKey);
-        else if (lowered == "option"_L1 || lowered == "opt"_L1)
-            shown.append(u"Alt"_s);
+        else if (lowered == QLatin1StringView("option") || lowered == QLatin1StringView("opt"))
+            shown.append(QStringLiteral("Alt"));
         else
             shown.append(part);
     }

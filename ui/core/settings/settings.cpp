@@ -1,9 +1,9 @@
 #include "ui/core/settings/settings.h"
 
 #include "ui/core/base/build_config.h"
-#include "ui/core/settings/hotkey.h"
 #include "ui/core/base/languages.h"
 #include "ui/core/base/storage_keys.h"
+#include "ui/core/settings/hotkey.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -11,24 +11,22 @@
 
 namespace orvik::ui {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 const QStringList &modes()
 {
-    static const QStringList list{u"clean"_s, u"transcribe_only"_s, u"translate"_s};
+    static const QStringList list{QStringLiteral("clean"), QStringLiteral("transcribe_only"),
+                                  QStringLiteral("translate")};
     return list;
 }
 
 const QStringList &pasteBehaviors()
 {
-    static const QStringList list{u"preview"_s, u"direct"_s, u"clipboard"_s};
+    static const QStringList list{QStringLiteral("preview"), QStringLiteral("direct"), QStringLiteral("clipboard")};
     return list;
 }
 
 QString oneOfError(const QString &field, const QStringList &allowed)
 {
-    return field + u" must be one of: "_s + allowed.join(u", "_s);
+    return field + QStringLiteral(" must be one of: ") + allowed.join(QStringLiteral(", "));
 }
 
 // A required text field: trimmed, non-empty.
@@ -36,10 +34,10 @@ std::expected<QString, QString> requiredText(const QJsonObject &record, const QS
 {
     const QJsonValue value = record.value(field);
     if (!value.isString())
-        return std::unexpected(field + u" must be a string"_s);
+        return std::unexpected(field + QStringLiteral(" must be a string"));
     const QString trimmed = value.toString().trimmed();
     if (trimmed.isEmpty())
-        return std::unexpected(field + u" must be non-empty"_s);
+        return std::unexpected(field + QStringLiteral(" must be non-empty"));
     return trimmed;
 }
 
@@ -72,8 +70,7 @@ bool boolOr(const QJsonObject &record, const QString &field, bool fallback)
     return value.isBool() ? value.toBool() : fallback;
 }
 
-QString choiceOr(const QJsonObject &record, const QString &field, const QStringList &allowed,
-                 const QString &fallback)
+QString choiceOr(const QJsonObject &record, const QString &field, const QStringList &allowed, const QString &fallback)
 {
     const QJsonValue value = record.value(field);
     return value.isString() && allowed.contains(value.toString()) ? value.toString() : fallback;
@@ -83,7 +80,7 @@ QMap<QString, QString> defaultStrategies()
 {
     QMap<QString, QString> map;
     for (const QString &code : inputLanguageCodes())
-        map.insert(code, u"s3"_s);
+        map.insert(code, QStringLiteral("s3"));
     return map;
 }
 
@@ -92,7 +89,9 @@ QMap<QString, QString> strategiesFrom(const QJsonValue &value)
     QMap<QString, QString> map = defaultStrategies();
     if (!value.isObject())
         return map;
-    static const QStringList allowed{u"s1"_s, u"s2"_s, u"s3"_s, u"s4"_s, u"s5"_s, u"s6"_s, u"s7"_s, u"s8"_s};
+    static const QStringList allowed{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3"),
+                                     QStringLiteral("s4"), QStringLiteral("s5"), QStringLiteral("s6"),
+                                     QStringLiteral("s7"), QStringLiteral("s8")};
     const QJsonObject object = value.toObject();
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QJsonValue entry = object.value(it.key());
@@ -109,17 +108,17 @@ DesktopSettings defaultSettings()
     DesktopSettings s;
     s.backendUrl = defaultBackendUrl();
     s.authToken = QString();
-    s.mode = u"clean"_s;
-    s.inputLanguage = u"auto"_s;
-    s.uiLanguage = u"auto"_s;
-    s.outputLanguage = u"English"_s;
-    s.pasteBehavior = u"direct"_s;
+    s.mode = QStringLiteral("clean");
+    s.inputLanguage = QStringLiteral("auto");
+    s.uiLanguage = QStringLiteral("auto");
+    s.outputLanguage = QStringLiteral("English");
+    s.pasteBehavior = QStringLiteral("direct");
     s.autoCopy = true;
     s.storeHistory = false;
-    s.hotkey = u"Alt+Space"_s;
-    s.hotkeyBehavior = u"toggle"_s;
-    s.silenceSensitivity = u"medium"_s;
-    s.transcriptionModel = u"auto"_s;
+    s.hotkey = QStringLiteral("Alt+Space");
+    s.hotkeyBehavior = QStringLiteral("toggle");
+    s.silenceSensitivity = QStringLiteral("medium");
+    s.transcriptionModel = QStringLiteral("auto");
     s.streamingTranscription = false;
     s.voiceCommandsEnabled = true;
     s.quietModeEnabled = false;
@@ -135,25 +134,25 @@ QJsonObject settingsToJson(const DesktopSettings &s)
     for (auto it = s.voicePipelineV2Strategy.cbegin(); it != s.voicePipelineV2Strategy.cend(); ++it)
         strategies.insert(it.key(), it.value());
     return QJsonObject{
-        {u"backendUrl"_s, s.backendUrl},
-        {u"authToken"_s, s.authToken},
-        {u"mode"_s, s.mode},
-        {u"inputLanguage"_s, s.inputLanguage},
-        {u"uiLanguage"_s, s.uiLanguage},
-        {u"outputLanguage"_s, s.outputLanguage},
-        {u"pasteBehavior"_s, s.pasteBehavior},
-        {u"autoCopy"_s, s.autoCopy},
-        {u"storeHistory"_s, s.storeHistory},
-        {u"hotkey"_s, s.hotkey},
-        {u"hotkeyBehavior"_s, s.hotkeyBehavior},
-        {u"silenceSensitivity"_s, s.silenceSensitivity},
-        {u"transcriptionModel"_s, s.transcriptionModel},
-        {u"streamingTranscription"_s, s.streamingTranscription},
-        {u"voiceCommandsEnabled"_s, s.voiceCommandsEnabled},
-        {u"quietModeEnabled"_s, s.quietModeEnabled},
-        {u"showAdvancedSmartTransforms"_s, s.showAdvancedSmartTransforms},
-        {u"voicePipelineV2Enabled"_s, s.voicePipelineV2Enabled},
-        {u"voicePipelineV2Strategy"_s, strategies},
+        {QStringLiteral("backendUrl"), s.backendUrl},
+        {QStringLiteral("authToken"), s.authToken},
+        {QStringLiteral("mode"), s.mode},
+        {QStringLiteral("inputLanguage"), s.inputLanguage},
+        {QStringLiteral("uiLanguage"), s.uiLanguage},
+        {QStringLiteral("outputLanguage"), s.outputLanguage},
+        {QStringLiteral("pasteBehavior"), s.pasteBehavior},
+        {QStringLiteral("autoCopy"), s.autoCopy},
+        {QStringLiteral("storeHistory"), s.storeHistory},
+        {QStringLiteral("hotkey"), s.hotkey},
+        {QStringLiteral("hotkeyBehavior"), s.hotkeyBehavior},
+        {QStringLiteral("silenceSensitivity"), s.silenceSensitivity},
+        {QStringLiteral("transcriptionModel"), s.transcriptionModel},
+        {QStringLiteral("streamingTranscription"), s.streamingTranscription},
+        {QStringLiteral("voiceCommandsEnabled"), s.voiceCommandsEnabled},
+        {QStringLiteral("quietModeEnabled"), s.quietModeEnabled},
+        {QStringLiteral("showAdvancedSmartTransforms"), s.showAdvancedSmartTransforms},
+        {QStringLiteral("voicePipelineV2Enabled"), s.voicePipelineV2Enabled},
+        {QStringLiteral("voicePipelineV2Strategy"), strategies},
     };
 }
 
@@ -166,64 +165,68 @@ std::expected<DesktopSettings, QString> validateSettings(const QJsonObject &part
 
     DesktopSettings s = defaults;
 
-    auto mode = requiredChoice(record, u"mode"_s, modes());
+    auto mode = requiredChoice(record, QStringLiteral("mode"), modes());
     if (!mode)
         return std::unexpected(mode.error());
     s.mode = *mode;
 
-    auto paste = requiredChoice(record, u"pasteBehavior"_s, pasteBehaviors());
+    auto paste = requiredChoice(record, QStringLiteral("pasteBehavior"), pasteBehaviors());
     if (!paste)
         return std::unexpected(paste.error());
     s.pasteBehavior = *paste;
 
-    auto backend = requiredText(record, u"backendUrl"_s);
+    auto backend = requiredText(record, QStringLiteral("backendUrl"));
     if (!backend)
         return std::unexpected(backend.error());
     s.backendUrl = *backend;
 
-    auto input = requiredLanguage(record, u"inputLanguage"_s, inputLanguageCodes());
+    auto input = requiredLanguage(record, QStringLiteral("inputLanguage"), inputLanguageCodes());
     if (!input)
         return std::unexpected(input.error());
     s.inputLanguage = *input;
 
-    auto ui = requiredLanguage(record, u"uiLanguage"_s, uiLanguageCodes());
+    auto ui = requiredLanguage(record, QStringLiteral("uiLanguage"), uiLanguageCodes());
     if (!ui)
         return std::unexpected(ui.error());
     s.uiLanguage = *ui;
 
-    auto output = requiredText(record, u"outputLanguage"_s);
+    auto output = requiredText(record, QStringLiteral("outputLanguage"));
     if (!output)
         return std::unexpected(output.error());
     s.outputLanguage = *output;
 
-    auto hotkeyText = requiredText(record, u"hotkey"_s);
+    auto hotkeyText = requiredText(record, QStringLiteral("hotkey"));
     if (!hotkeyText)
         return std::unexpected(hotkeyText.error());
     auto hotkey = validateHotkey(*hotkeyText);
     if (!hotkey)
-        return std::unexpected(u"hotkey is not a valid accelerator: \"%1\""_s.arg(*hotkeyText));
+        return std::unexpected(QStringLiteral("hotkey is not a valid accelerator: \"%1\"").arg(*hotkeyText));
     s.hotkey = hotkey->normalised;
 
-    const QJsonValue token = record.value(u"authToken"_s);
+    const QJsonValue token = record.value(QStringLiteral("authToken"));
     s.authToken = token.isString() ? token.toString().trimmed() : QString();
 
-    s.autoCopy = boolOr(record, u"autoCopy"_s, defaults.autoCopy);
-    s.storeHistory = boolOr(record, u"storeHistory"_s, defaults.storeHistory);
-    s.hotkeyBehavior =
-        choiceOr(record, u"hotkeyBehavior"_s, {u"toggle"_s, u"hold"_s, u"auto_stop"_s}, defaults.hotkeyBehavior);
-    s.silenceSensitivity = choiceOr(record, u"silenceSensitivity"_s, {u"short"_s, u"medium"_s, u"long"_s},
+    s.autoCopy = boolOr(record, QStringLiteral("autoCopy"), defaults.autoCopy);
+    s.storeHistory = boolOr(record, QStringLiteral("storeHistory"), defaults.storeHistory);
+    s.hotkeyBehavior = choiceOr(record, QStringLiteral("hotkeyBehavior"),
+                                {QStringLiteral("toggle"), QStringLiteral("hold"), QStringLiteral("auto_stop")},
+                                defaults.hotkeyBehavior);
+    s.silenceSensitivity = choiceOr(record, QStringLiteral("silenceSensitivity"),
+                                    {QStringLiteral("short"), QStringLiteral("medium"), QStringLiteral("long")},
                                     defaults.silenceSensitivity);
-    s.transcriptionModel = choiceOr(record, u"transcriptionModel"_s,
-                                    {u"auto"_s, u"groq-whisper-large-v3-turbo"_s, u"groq-whisper-large-v3"_s,
-                                     u"openai-whisper-1"_s},
+    s.transcriptionModel = choiceOr(record, QStringLiteral("transcriptionModel"),
+                                    {QStringLiteral("auto"), QStringLiteral("groq-whisper-large-v3-turbo"),
+                                     QStringLiteral("groq-whisper-large-v3"), QStringLiteral("openai-whisper-1")},
                                     defaults.transcriptionModel);
-    s.streamingTranscription = boolOr(record, u"streamingTranscription"_s, defaults.streamingTranscription);
-    s.voiceCommandsEnabled = boolOr(record, u"voiceCommandsEnabled"_s, defaults.voiceCommandsEnabled);
-    s.quietModeEnabled = boolOr(record, u"quietModeEnabled"_s, defaults.quietModeEnabled);
+    s.streamingTranscription =
+        boolOr(record, QStringLiteral("streamingTranscription"), defaults.streamingTranscription);
+    s.voiceCommandsEnabled = boolOr(record, QStringLiteral("voiceCommandsEnabled"), defaults.voiceCommandsEnabled);
+    s.quietModeEnabled = boolOr(record, QStringLiteral("quietModeEnabled"), defaults.quietModeEnabled);
     s.showAdvancedSmartTransforms =
-        boolOr(record, u"showAdvancedSmartTransforms"_s, defaults.showAdvancedSmartTransforms);
-    s.voicePipelineV2Enabled = boolOr(record, u"voicePipelineV2Enabled"_s, defaults.voicePipelineV2Enabled);
-    s.voicePipelineV2Strategy = strategiesFrom(record.value(u"voicePipelineV2Strategy"_s));
+        boolOr(record, QStringLiteral("showAdvancedSmartTransforms"), defaults.showAdvancedSmartTransforms);
+    s.voicePipelineV2Enabled =
+        boolOr(record, QStringLiteral("voicePipelineV2Enabled"), defaults.voicePipelineV2Enabled);
+    s.voicePipelineV2Strategy = strategiesFrom(record.value(QStringLiteral("voicePipelineV2Strategy")));
     return s;
 }
 
@@ -242,7 +245,7 @@ DesktopSettings loadSettings(const Storage &storage)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return defaultSettings();
     QJsonObject record = doc.object();
-    record.insert(u"authToken"_s, QString());
+    record.insert(QStringLiteral("authToken"), QString());
     auto validated = validateSettings(record);
     return validated ? *validated : defaultSettings();
 }
@@ -253,7 +256,7 @@ DesktopSettings saveSettings(Storage &storage, const DesktopSettings &settings)
     if (!validated)
         return settings;
     QJsonObject record = settingsToJson(*validated);
-    record.insert(u"authToken"_s, QString());
+    record.insert(QStringLiteral("authToken"), QString());
     storage.setItem(keys::kSettings, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
     return *validated;
 }

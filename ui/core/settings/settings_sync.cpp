@@ -1,7 +1,7 @@
 #include "ui/core/settings/settings_sync.h"
 
-#include "ui/core/service/service_base_url.h"
 #include "ui/core/base/storage_keys.h"
+#include "ui/core/service/service_base_url.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>

@@ -4,9 +4,9 @@
 // keeps the acknowledged signature in local storage and tells the window
 // which values to apply and which notice to show.
 
+#include "ui/core/base/storage.h"
 #include "ui/core/settings/settings_sync_client.h"
 #include "ui/core/settings/settings_sync_coordinator.h"
-#include "ui/core/base/storage.h"
 
 #include <QObject>
 #include <QString>

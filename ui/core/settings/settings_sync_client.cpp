@@ -9,15 +9,12 @@
 
 namespace orvik::ui {
 namespace {
-
-using namespace Qt::StringLiterals;
-
-constexpr auto kPath = "/api/desktop/settings"_L1;
+constexpr auto kPath = QLatin1StringView("/api/desktop/settings");
 
 // Local mode ↔ wire mode; every other value passes unchanged.
 constexpr std::pair<QLatin1StringView, QLatin1StringView> kModes[] = {
-    {"transcribe_only"_L1, "exact_dictation"_L1},
-    {"clean"_L1, "clean_writing"_L1},
+    {QLatin1StringView("transcribe_only"), QLatin1StringView("exact_dictation")},
+    {QLatin1StringView("clean"), QLatin1StringView("clean_writing")},
 };
 
 QJsonValue modeToWire(const QString &mode)
@@ -54,10 +51,10 @@ SyncedSettingsOutcome readAnswer(const ServiceReply &reply)
 {
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     if (!document.isObject())
-        return std::unexpected(u"desktop settings response must be an object"_s);
-    const QJsonValue settings = document.object().value("settings"_L1);
+        return std::unexpected(QStringLiteral("desktop settings response must be an object"));
+    const QJsonValue settings = document.object().value(QLatin1StringView("settings"));
     if (!settings.isObject())
-        return std::unexpected(u"settings must be an object"_s);
+        return std::unexpected(QStringLiteral("settings must be an object"));
     return syncedSettingsFromWire(settings.toObject());
 }
 
@@ -77,22 +74,22 @@ QCoro::Task<SyncedSettingsOutcome> exchange(QNetworkAccessManager &network, Serv
 std::expected<QJsonObject, QString> syncedSettingsToWire(const SyncedSettings &settings)
 {
     const auto checked = validateSynced(QJsonObject{
-        {u"mode"_s, settings.mode},
-        {u"inputLanguage"_s, settings.inputLanguage},
-        {u"outputLanguage"_s, settings.outputLanguage},
-        {u"pasteBehavior"_s, settings.pasteBehavior},
-        {u"autoCopy"_s, settings.autoCopy},
-        {u"hotkey"_s, settings.hotkey},
+        {QStringLiteral("mode"), settings.mode},
+        {QStringLiteral("inputLanguage"), settings.inputLanguage},
+        {QStringLiteral("outputLanguage"), settings.outputLanguage},
+        {QStringLiteral("pasteBehavior"), settings.pasteBehavior},
+        {QStringLiteral("autoCopy"), settings.autoCopy},
+        {QStringLiteral("hotkey"), settings.hotkey},
     });
     if (!checked)
         return std::unexpected(checked.error());
     return QJsonObject{
-        {u"mode"_s, modeToWire(checked->mode)},
-        {u"input_language"_s, checked->inputLanguage},
-        {u"output_language"_s, outputLanguageCode(checked->outputLanguage)},
-        {u"paste_behavior"_s, checked->pasteBehavior},
-        {u"auto_copy"_s, checked->autoCopy},
-        {u"hotkey"_s, checked->hotkey},
+        {QStringLiteral("mode"), modeToWire(checked->mode)},
+        {QStringLiteral("input_language"), checked->inputLanguage},
+        {QStringLiteral("output_language"), outputLanguageCode(checked->outputLanguage)},
+        {QStringLiteral("paste_behavior"), checked->pasteBehavior},
+        {QStringLiteral("auto_copy"), checked->autoCopy},
+        {QStringLiteral("hotkey"), checked->hotkey},
     };
 }
 
@@ -112,8 +109,8 @@ SyncedSettingsOutcome syncedSettingsFromWire(const QJsonObject &wire)
     });
     copy("paste_behavior", "pasteBehavior", same);
     copy("hotkey", "hotkey", same);
-    const QJsonValue autoCopy = wire.value("auto_copy"_L1);
-    fields.insert(u"autoCopy"_s, autoCopy.isBool() ? autoCopy.toBool() : true);
+    const QJsonValue autoCopy = wire.value(QLatin1StringView("auto_copy"));
+    fields.insert(QStringLiteral("autoCopy"), autoCopy.isBool() ? autoCopy.toBool() : true);
 
     const auto checked = validateSynced(fields);
     if (!checked)
@@ -131,7 +128,7 @@ QCoro::Task<SyncedSettingsOutcome> SettingsSyncClient::getSettings(QString sessi
     const auto base = normaliseServiceBaseUrl(backendUrl_);
     if (!base)
         co_return std::unexpected(base.error());
-    const QString operation = u"Desktop settings load"_s;
+    const QString operation = QStringLiteral("Desktop settings load");
     // Built apart from the co_await: g++ 12 destroys brace-initialised
     // temporaries inside a co_await expression twice.
     ServiceRequest request{.method = "GET", .url = QUrl(*base + kPath), .token = sessionToken, .body = std::nullopt};
@@ -146,7 +143,7 @@ QCoro::Task<SyncedSettingsOutcome> SettingsSyncClient::updateSettings(QString se
     const auto wire = syncedSettingsToWire(settings);
     if (!wire)
         co_return std::unexpected(wire.error());
-    const QString operation = u"Desktop settings save"_s;
+    const QString operation = QStringLiteral("Desktop settings save");
     ServiceRequest request{.method = "PUT", .url = QUrl(*base + kPath), .token = sessionToken, .body = *wire};
     co_return co_await exchange(*network_, std::move(request), operation);
 }

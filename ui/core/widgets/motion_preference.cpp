@@ -58,7 +58,7 @@ void MotionPreference::apply(bool reduced)
     if (reduced == reduced_)
         return;
     reduced_ = reduced;
-    emit reducedMotionChanged(reduced);
+    Q_EMIT reducedMotionChanged(reduced);
 }
 
 }  // namespace orvik::ui

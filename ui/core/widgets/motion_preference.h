@@ -27,7 +27,7 @@ public:
     // whether animations are enabled); nothing for anything else.
     static std::optional<bool> reducedFromAnimationsSetting(const QByteArray &output);
 
-signals:
+Q_SIGNALS:
     void reducedMotionChanged(bool reduced);
 
 private:

@@ -4,8 +4,8 @@
 // then show the notice or the clipboard error card whose action repeats the
 // same copy).
 
-#include "ui/core/dictation/dictation_error.h"
 #include "ui/core/base/host_platform.h"
+#include "ui/core/dictation/dictation_error.h"
 #include "ui/i18n/translator.h"
 
 #include <QString>

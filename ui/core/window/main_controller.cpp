@@ -1,27 +1,24 @@
 #include "ui/core/window/main_controller.h"
 
 #include "ui/core/account/account_usage.h"
-#include "ui/core/service/bridge_call.h"
 #include "ui/core/base/clipboard_writer.h"
-#include "ui/core/dictation/dictation_services.h"
-#include "ui/core/service/error_text.h"
-#include "ui/core/postprocess/post_processing.h"
-#include "ui/core/service/readiness.h"
-#include "ui/core/dictation/status_classification.h"
 #include "ui/core/base/storage_keys.h"
+#include "ui/core/dictation/dictation_services.h"
+#include "ui/core/dictation/status_classification.h"
+#include "ui/core/postprocess/post_processing.h"
+#include "ui/core/service/bridge_call.h"
+#include "ui/core/service/error_text.h"
+#include "ui/core/service/readiness.h"
 #include "ui/features/dictionary/custom_dictionary.h"
 #include "ui/features/rewrite/rewrite_client.h"
 #include "ui/i18n/locale.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QNetworkInformation>
 #include <QJsonValue>
+#include <QNetworkInformation>
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 namespace {
 
 QString nowIso()
@@ -70,31 +67,26 @@ private:
 }  // namespace
 
 MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent)
-    : QObject(parent),
-      bridge_(bridge),
-      local_(local),
-      session_(session),
-      settings_(loadSettings(local)),
-      texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())),
-      readiness_(network_, texts_),
-      account_(network_, bridge_, settings_.backendUrl),
-      sync_(network_, local_, settings_.backendUrl)
+    : QObject(parent), bridge_(bridge), local_(local), session_(session), settings_(loadSettings(local)),
+      texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())), readiness_(network_, texts_),
+      account_(network_, bridge_, settings_.backendUrl), sync_(network_, local_, settings_.backendUrl)
 {
     // The old first-run mark becomes the new flag.
-    if (local_.getItem(keys::kFirstRunSeenLegacy) == u"1"_s) {
-        local_.setItem(keys::kFirstRunDismissed, u"1"_s);
+    if (local_.getItem(keys::kFirstRunSeenLegacy) == QStringLiteral("1")) {
+        local_.setItem(keys::kFirstRunDismissed, QStringLiteral("1"));
         local_.removeItem(keys::kFirstRunSeenLegacy);
     }
-    card_.firstRunDismissed = local_.getItem(keys::kFirstRunDismissed) == u"1"_s;
+    card_.firstRunDismissed = local_.getItem(keys::kFirstRunDismissed) == QStringLiteral("1");
     card_.transcript = session_.getItem(keys::kLastTranscript).value_or(QString());
     card_.transcriptTime = session_.getItem(keys::kLastTranscriptTime).value_or(QString());
     dictionaryTerms_ = loadTerms(local_);
     snippets_ = loadSnippets(local_);
 
-    engine_ = std::make_unique<DictationEngine>(
-        static_cast<DictationHost &>(*this),
-        dictationServices(bridge_, network_, texts_, [](const QString &text) { return writeClipboardText(text); },
-                          AudioInput::fromEnvironment()));
+    engine_ = std::make_unique<DictationEngine>(static_cast<DictationHost &>(*this),
+                                                dictationServices(
+                                                    bridge_, network_, texts_,
+                                                    [](const QString &text) { return writeClipboardText(text); },
+                                                    AudioInput::fromEnvironment()));
 
     noticeTimer_.setSingleShot(true);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
@@ -118,7 +110,7 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     connect(&sync_, &SettingsSync::remoteSettingsReceived, this, &MainController::applySyncedSettings);
     connect(&sync_, &SettingsSync::noticeChanged, this, &MainController::refreshCard);
     elapsedTimer_.setInterval(1000);
-    connect(&elapsedTimer_, &QTimer::timeout, this, [this] { emit changed(); });
+    connect(&elapsedTimer_, &QTimer::timeout, this, [this] { Q_EMIT changed(); });
     refreshCard();
 }
 
@@ -155,11 +147,10 @@ void MainController::startUp()
         if (auto warm = audioInputOpener(AudioInput::fromEnvironment())(); warm)
             (*warm)->stopTracks();
         registerDictationHotkey();
-        listeners_.append(bridge_->listen(u"orvik:tray-action"_s, [this](const QJsonValue &payload) {
-            handleTrayAction(payload.toString());
-        }));
+        listeners_.append(bridge_->listen(QStringLiteral("orvik:tray-action"),
+                                          [this](const QJsonValue &payload) { handleTrayAction(payload.toString()); }));
     }
-    appendDiagnostic(u"main window started"_s);
+    appendDiagnostic(QStringLiteral("main window started"));
     account_.restore();
 }
 
@@ -167,19 +158,20 @@ void MainController::finishStartup()
 {
     if (std::exchange(startupFinished_, true))
         return;
-    emit startupCompleted();
-    emit changed();
+    Q_EMIT startupCompleted();
+    Q_EMIT changed();
 }
 
 QString MainController::headerStatus() const
 {
     if (recordingActive_ && !stopped_) {
         const qint64 seconds = recordingClock_.isValid() ? recordingClock_.elapsed() / 1000 : 0;
-        return texts_.t(u"header.dictating"_s, u"Dictating {value}"_s)
-            .replace(u"{value}"_s, u"%1:%2"_s.arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+        return texts_.t(QStringLiteral("header.dictating"), QStringLiteral("Dictating {value}"))
+            .replace(QStringLiteral("{value}"),
+                     QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
     }
     if (recordingActive_ || retrying_)
-        return texts_.t(u"header.writing"_s, u"Writing…"_s);
+        return texts_.t(QStringLiteral("header.writing"), QStringLiteral("Writing…"));
     return {};
 }
 
@@ -205,11 +197,11 @@ void MainController::handleHotkey(const QString &payload)
 
 void MainController::handleTrayAction(const QString &payload)
 {
-    if (payload == "start-recording"_L1) {
+    if (payload == QLatin1StringView("start-recording")) {
         if (!recordingActive_)
             startDictation();
-    } else if (payload == "view-history"_L1) {
-        emit historyRequested();
+    } else if (payload == QLatin1StringView("view-history")) {
+        Q_EMIT historyRequested();
     }
 }
 
@@ -295,16 +287,14 @@ void MainController::runErrorAction(ErrorAction action)
             (*probe)->stopTracks();
             card_.error.reset();
         } else {
-            onError(probe.error(), u"microphone"_s);
+            onError(probe.error(), QStringLiteral("microphone"));
         }
         break;
     case ErrorAction::RetryKeptAction:
         if (auto retry = std::exchange(keptRetry_, {}))
             retry();
         break;
-    case ErrorAction::OpenSettings:
-        emit settingsRequested(QString());
-        break;
+    case ErrorAction::OpenSettings: Q_EMIT settingsRequested(QString()); break;
     }
     refreshCard();
 }
@@ -340,7 +330,7 @@ void MainController::setMode(const QString &mode)
 void MainController::dismissFirstRun()
 {
     card_.firstRunDismissed = true;
-    local_.setItem(keys::kFirstRunDismissed, u"1"_s);
+    local_.setItem(keys::kFirstRunDismissed, QStringLiteral("1"));
     refreshCard();
 }
 
@@ -366,7 +356,7 @@ void MainController::windowActivated()
 QString MainController::aboutSummary() const
 {
     const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QString() : u"Orvik "_s + version;
+    return version.isEmpty() ? QString() : QStringLiteral("Orvik ") + version;
 }
 
 void MainController::refreshIntegrationReport()
@@ -374,24 +364,26 @@ void MainController::refreshIntegrationReport()
     if (!bridge_)
         return;
     const QString hotkey = settings_.hotkey;
-    bridge_->invoke(u"get_desktop_integration_state"_s, {{u"configuredHotkey"_s, hotkey}},
+    bridge_->invoke(QStringLiteral("get_desktop_integration_state"), {{QStringLiteral("configuredHotkey"), hotkey}},
                     [this, alive = alive_, hotkey](bridge::Result result) {
                         if (!*alive || hotkey != settings_.hotkey)
                             return;
                         // Without an answer the report only carries the hotkey.
                         integration_ = result && result->isObject()
                                            ? result->toObject()
-                                           : QJsonObject{{u"configuredHotkey"_s, hotkey}};
+                                           : QJsonObject{{QStringLiteral("configuredHotkey"), hotkey}};
                         if (!hotkeyEntry_.isEmpty())
-                            integration_.insert(u"globalHotkey"_s, hotkeyEntry_);
-                        emit changed();
+                            integration_.insert(QStringLiteral("globalHotkey"), hotkeyEntry_);
+                        Q_EMIT changed();
                     });
 }
 
 void MainController::setHotkeyEntry(bool available, const QString &status, const QString &reason)
 {
-    hotkeyEntry_ = QJsonObject{{u"available"_s, available}, {u"status"_s, status}, {u"reason"_s, reason}};
-    integration_.insert(u"globalHotkey"_s, hotkeyEntry_);
+    hotkeyEntry_ = QJsonObject{{QStringLiteral("available"), available},
+                               {QStringLiteral("status"), status},
+                               {QStringLiteral("reason"), reason}};
+    integration_.insert(QStringLiteral("globalHotkey"), hotkeyEntry_);
 }
 
 void MainController::registerDictationHotkey()
@@ -404,25 +396,28 @@ void MainController::registerDictationHotkey()
     const QString accelerator = settings_.hotkey.trimmed();
     if (accelerator.isEmpty()) {
         hotkeyFailed_ = true;
-        appendDiagnostic(u"hotkey registration failed: hotkey is empty"_s);
+        appendDiagnostic(QStringLiteral("hotkey registration failed: hotkey is empty"));
         refreshCard();
         return;
     }
     const std::uint64_t number = ++hotkeyRegistration_;
-    bridge_->invoke(u"register_global_hotkey"_s, {{u"accelerator"_s, accelerator}},
+    bridge_->invoke(QStringLiteral("register_global_hotkey"), {{QStringLiteral("accelerator"), accelerator}},
                     [this, alive = alive_, number](bridge::Result result) {
                         if (!*alive || number != hotkeyRegistration_)
                             return;  // a newer registration has started
                         if (!result) {
                             hotkeyFailed_ = true;
-                            appendDiagnostic(u"hotkey registration failed: "_s + result.error());
-                            setHotkeyEntry(false, u"not_configured"_s, u"Registration failed: "_s + result.error());
+                            appendDiagnostic(QStringLiteral("hotkey registration failed: ") + result.error());
+                            setHotkeyEntry(false, QStringLiteral("not_configured"),
+                                           QStringLiteral("Registration failed: ") + result.error());
                         } else {
                             hotkeyRegistered_ = true;
-                            setHotkeyEntry(true, u"available"_s, u"Global hotkey is registered with the OS."_s);
-                            hotkeyListener_ = bridge_->listen(u"orvik:hotkey"_s, [this](const QJsonValue &payload) {
-                                handleHotkey(payload.toString());
-                            });
+                            setHotkeyEntry(true, QStringLiteral("available"),
+                                           QStringLiteral("Global hotkey is registered with the OS."));
+                            hotkeyListener_ =
+                                bridge_->listen(QStringLiteral("orvik:hotkey"), [this](const QJsonValue &payload) {
+                                    handleHotkey(payload.toString());
+                                });
                         }
                         refreshCard();
                     });
@@ -434,7 +429,7 @@ void MainController::unregisterDictationHotkey()
         return;
     if (hotkeyListener_)
         bridge_->unlisten(*std::exchange(hotkeyListener_, std::nullopt));
-    bridge_->invoke(u"unregister_global_hotkey"_s, {}, [](bridge::Result) {});
+    bridge_->invoke(QStringLiteral("unregister_global_hotkey"), {}, [](bridge::Result) {});
 }
 
 // ---- host reactions -------------------------------------------------------
@@ -452,7 +447,7 @@ void MainController::appendDiagnostic(const QString &line)
 
 void MainController::setStatus(const QString &text)
 {
-    appendDiagnostic(u"status: "_s + text);
+    appendDiagnostic(QStringLiteral("status: ") + text);
     const StatusOutcome outcome = classifyStatus(text, texts_);
     if (outcome.kind == StatusOutcome::Kind::Notice)
         showNotice(outcome.notice);
@@ -463,21 +458,21 @@ void MainController::setStatus(const QString &text)
 
 void MainController::onNoResult()
 {
-    setIndicatorPhase(u"hidden"_s);
+    setIndicatorPhase(QStringLiteral("hidden"));
     refreshCard();
 }
 
 void MainController::onError(const QString &error, const QString &kind)
 {
-    setIndicatorPhase(u"hidden"_s);
-    appendDiagnostic(u"%1 error: %2"_s.arg(kind, error));
+    setIndicatorPhase(QStringLiteral("hidden"));
+    appendDiagnostic(QStringLiteral("%1 error: %2").arg(kind, error));
     if (previous_)
         setTranscript(previous_->text, previous_->time, previous_->historyId);
     card_.liveSettled.clear();
     card_.livePartial.clear();
-    const bool microphone = kind == "microphone"_L1;
-    QString reason = errorText({.name = {}, .message = error},
-                               microphone ? ErrorKind::Microphone : ErrorKind::Transcription);
+    const bool microphone = kind == QLatin1StringView("microphone");
+    QString reason =
+        errorText({.name = {}, .message = error}, microphone ? ErrorKind::Microphone : ErrorKind::Transcription);
     if (!microphone)
         reason = rewordForDictation(reason);
     card_.error = DictationError{.variant = microphone ? ErrorVariant::Microphone : ErrorVariant::Transcription,
@@ -505,7 +500,7 @@ void MainController::onPartial(const QString &text)
 
 void MainController::onMicrophonePermission(const QString &state)
 {
-    appendDiagnostic(u"microphone permission: "_s + state);
+    appendDiagnostic(QStringLiteral("microphone permission: ") + state);
 }
 
 void MainController::resetTranscriptForNewSession()
@@ -536,8 +531,8 @@ void MainController::markRecordingStopped()
         stopped_ = true;
         elapsedTimer_.stop();
     }
-    setIndicatorPhase(u"processing"_s);
-    runCommand(u"orvik_set_tray_recording"_s, {{u"recording"_s, false}});
+    setIndicatorPhase(QStringLiteral("processing"));
+    runCommand(QStringLiteral("orvik_set_tray_recording"), {{QStringLiteral("recording"), false}});
     refreshCard();
 }
 
@@ -551,7 +546,7 @@ void MainController::recordChunkTiming(const std::optional<QJsonObject> &receipt
 {
     if (receipt)
         card_.privacyReceipt = receipt;
-    appendDiagnostic(u"chunk transcribed by "_s + provider);
+    appendDiagnostic(QStringLiteral("chunk transcribed by ") + provider);
 }
 
 void MainController::setRecordingActive(bool active)
@@ -560,18 +555,18 @@ void MainController::setRecordingActive(bool active)
         return;
     recordingActive_ = active;
     account_.setRecording(active);
-    runCommand(u"orvik_set_tray_recording"_s, {{u"recording"_s, active}});
+    runCommand(QStringLiteral("orvik_set_tray_recording"), {{QStringLiteral("recording"), active}});
     if (active)
-        setIndicatorPhase(u"recording"_s);
-    else if (lastPhase_ == "recording"_L1)
-        setIndicatorPhase(u"hidden"_s);
+        setIndicatorPhase(QStringLiteral("recording"));
+    else if (lastPhase_ == QLatin1StringView("recording"))
+        setIndicatorPhase(QStringLiteral("hidden"));
     refreshCard();
 }
 
 void MainController::setIndicatorPhase(const QString &phase)
 {
     lastPhase_ = phase;
-    runCommand(u"orvik_set_recording_indicator_phase"_s, {{u"phase"_s, phase}});
+    runCommand(QStringLiteral("orvik_set_recording_indicator_phase"), {{QStringLiteral("phase"), phase}});
 }
 
 // ---- delivery -------------------------------------------------------------
@@ -593,7 +588,7 @@ void MainController::commitDictation(const QString &text)
     card_.liveSettled.clear();
     card_.livePartial = text;
     card_.error.reset();
-    setIndicatorPhase(u"done"_s);
+    setIndicatorPhase(QStringLiteral("done"));
     refreshCard();
 }
 
@@ -602,7 +597,7 @@ void MainController::keepResultDetails(const DictationResult &result)
     card_.firstWarning = result.warnings.value(0);
     card_.privacyReceipt = result.privacyReceipt;
     if (result.endToEndMs)
-        appendDiagnostic(u"delivered %1 ms after the stop"_s.arg(*result.endToEndMs));
+        appendDiagnostic(QStringLiteral("delivered %1 ms after the stop").arg(*result.endToEndMs));
 }
 
 bool MainController::writeClipboard(const QString &text)
@@ -676,7 +671,8 @@ void MainController::refreshCard()
                                                    ? std::optional(account_.pendingConfirmation()->email)
                                                    : std::nullopt,
                                .keychainLoadFailed = account_.keychainLoadFailed()};
-    card_.usageLabel = account_.signedIn() ? usageCardLabel(account_.usage(), account_.usageLoading(), texts_) : QString();
+    card_.usageLabel =
+        account_.signedIn() ? usageCardLabel(account_.usage(), account_.usageLoading(), texts_) : QString();
     card_.notice = sync_.notice().isEmpty() ? notice_ : sync_.notice();
     card_.recording = recordingActive_ && !stopped_;
     card_.processing = (recordingActive_ && stopped_) || retrying_;
@@ -686,7 +682,7 @@ void MainController::refreshCard()
     card_.outputLanguage = settings_.outputLanguage;
     card_.hotkey = settings_.hotkey;
     card_.hotkeyRegistrationFailed = hotkeyFailed_;
-    emit changed();
+    Q_EMIT changed();
 }
 
 }  // namespace orvik::ui

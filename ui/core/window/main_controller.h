@@ -6,16 +6,16 @@
 
 #include "bridge/bridge.h"
 #include "ui/core/account/account_session.h"
-#include "ui/core/window/copy_action.h"
-#include "ui/core/dictation/delivery.h"
 #include "ui/core/base/diagnostic_log.h"
+#include "ui/core/base/storage.h"
 #include "ui/core/card/dictation_card_state.h"
+#include "ui/core/dictation/delivery.h"
 #include "ui/core/dictation/dictation_engine.h"
+#include "ui/core/postprocess/text_snippets.h"
 #include "ui/core/service/readiness_checker.h"
 #include "ui/core/settings/settings.h"
 #include "ui/core/settings/settings_sync.h"
-#include "ui/core/base/storage.h"
-#include "ui/core/postprocess/text_snippets.h"
+#include "ui/core/window/copy_action.h"
 #include "ui/i18n/translator.h"
 
 #include <QElapsedTimer>

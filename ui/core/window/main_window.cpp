@@ -20,9 +20,6 @@
 #include <QWindow>
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 namespace {
 
 constexpr int kSplashFadeMs = 450;
@@ -33,7 +30,7 @@ constexpr int kStartUpAtTheLatestMs = 1000;
 // "Orvik" in bold, `scale` times the label's usual size.
 QLabel *makeWordmark(const QString &objectName, qreal scale, QWidget *parent)
 {
-    auto *mark = new QLabel(u"Orvik"_s, parent);
+    auto *mark = new QLabel(QStringLiteral("Orvik"), parent);
     mark->setObjectName(objectName);
     QFont font = mark->font();
     font.setBold(true);
@@ -56,7 +53,7 @@ bool isEditableField(const QObject *object)
 // "languageModes" → "app.room.language_modes".
 QString roomTitleKey(const QString &room)
 {
-    QString key = u"app.room."_s;
+    QString key = QStringLiteral("app.room.");
     for (const QChar c : room) {
         if (c.isUpper())
             key += u'_' + c.toLower();
@@ -68,8 +65,11 @@ QString roomTitleKey(const QString &room)
 
 const QStringList &rooms()
 {
-    static const QStringList kRooms{u"account"_s, u"general"_s, u"languageModes"_s, u"hotkey"_s, u"output"_s,
-                                    u"privacyHistory"_s, u"words"_s, u"connectedAdvanced"_s, u"about"_s};
+    static const QStringList kRooms{QStringLiteral("account"),       QStringLiteral("general"),
+                                    QStringLiteral("languageModes"), QStringLiteral("hotkey"),
+                                    QStringLiteral("output"),        QStringLiteral("privacyHistory"),
+                                    QStringLiteral("words"),         QStringLiteral("connectedAdvanced"),
+                                    QStringLiteral("about")};
     return kRooms;
 }
 
@@ -78,7 +78,7 @@ const QStringList &rooms()
 MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent)
     : QWidget(parent), controller_(new MainController(bridge, local, session, this))
 {
-    setObjectName(u"mainWindowView"_s);
+    setObjectName(QStringLiteral("mainWindowView"));
     const i18n::Translator &texts = controller_->texts();
     setLayoutDirection(texts.layoutDirection());
 
@@ -87,16 +87,16 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     outer->setSpacing(0);
 
     auto *header = new QWidget(this);
-    header->setObjectName(u"mainHeader"_s);
+    header->setObjectName(QStringLiteral("mainHeader"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 12, 20, 4);
-    auto *wordmark = makeWordmark(u"wordmark"_s, 1.15, header);
+    auto *wordmark = makeWordmark(QStringLiteral("wordmark"), 1.15, header);
     headerStatus_ = new QLabel(header);
-    headerStatus_->setObjectName(u"headerStatus"_s);
-    historyButton_ = new QPushButton(texts.t(u"app.nav.history"_s), header);
-    historyButton_->setToolTip(texts.t(u"app.nav.history_title"_s));
-    settingsButton_ = new QPushButton(texts.t(u"app.nav.settings"_s), header);
-    settingsButton_->setToolTip(texts.t(u"app.nav.settings_title"_s));
+    headerStatus_->setObjectName(QStringLiteral("headerStatus"));
+    historyButton_ = new QPushButton(texts.t(QStringLiteral("app.nav.history")), header);
+    historyButton_->setToolTip(texts.t(QStringLiteral("app.nav.history_title")));
+    settingsButton_ = new QPushButton(texts.t(QStringLiteral("app.nav.settings")), header);
+    settingsButton_->setToolTip(texts.t(QStringLiteral("app.nav.settings_title")));
     headerRow->addWidget(wordmark);
     headerRow->addStretch();
     headerRow->addWidget(headerStatus_);
@@ -113,9 +113,9 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     auto *overlayColumn = new QVBoxLayout(overlay_);
     overlayColumn->setContentsMargins(20, 8, 20, 20);
     auto *overlayHeader = new QHBoxLayout;
-    backButton_ = new QPushButton(texts.t(u"app.nav.back"_s), overlay_);
+    backButton_ = new QPushButton(texts.t(QStringLiteral("app.nav.back")), overlay_);
     overlayTitle_ = new QLabel(overlay_);
-    overlayTitle_->setObjectName(u"overlayTitle"_s);
+    overlayTitle_->setObjectName(QStringLiteral("overlayTitle"));
     overlayHeader->addWidget(backButton_);
     overlayHeader->addWidget(overlayTitle_, 1);
     overlayColumn->addLayout(overlayHeader);
@@ -128,19 +128,18 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
 
     // The splash covers everything until start-up is over.
     splash_ = new QWidget(this);
-    splash_->setObjectName(u"splash"_s);
+    splash_->setObjectName(QStringLiteral("splash"));
     splash_->setAutoFillBackground(true);
     auto *splashColumn = new QVBoxLayout(splash_);
-    auto *splashMark = makeWordmark(u"splashWordmark"_s, 2, splash_);
-    auto *dots = new QLabel(u"• • •"_s, splash_);
+    auto *splashMark = makeWordmark(QStringLiteral("splashWordmark"), 2, splash_);
+    auto *dots = new QLabel(QStringLiteral("• • •"), splash_);
     splashColumn->addStretch();
     splashColumn->addWidget(splashMark, 0, Qt::AlignHCenter);
     splashColumn->addWidget(dots, 0, Qt::AlignHCenter);
     splashColumn->addStretch();
     splash_->raise();
 
-    connect(historyButton_, &QPushButton::clicked, this,
-            [this] { view_ == View::History ? back() : openHistory(); });
+    connect(historyButton_, &QPushButton::clicked, this, [this] { view_ == View::History ? back() : openHistory(); });
     connect(settingsButton_, &QPushButton::clicked, this,
             [this] { view_ == View::Settings ? back() : openSettings(); });
     connect(backButton_, &QPushButton::clicked, this, &MainWindowView::back);
@@ -176,9 +175,11 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     connect(card_, &DictationCard::checkConfirmationRequested, account, &AccountSession::checkAgain);
     connect(card_, &DictationCard::useDifferentEmailRequested, account, &AccountSession::useDifferentEmail);
     connect(card_, &DictationCard::openHistoryRequested, this, [this] { openHistory(); });
-    connect(card_, &DictationCard::openLanguageSettingsRequested, this, [this] { openSettings(u"languageModes"_s); });
-    connect(card_, &DictationCard::openPrivacySettingsRequested, this, [this] { openSettings(u"privacyHistory"_s); });
-    connect(card_, &DictationCard::changeHotkeyRequested, this, [this] { openSettings(u"hotkey"_s); });
+    connect(card_, &DictationCard::openLanguageSettingsRequested, this,
+            [this] { openSettings(QStringLiteral("languageModes")); });
+    connect(card_, &DictationCard::openPrivacySettingsRequested, this,
+            [this] { openSettings(QStringLiteral("privacyHistory")); });
+    connect(card_, &DictationCard::changeHotkeyRequested, this, [this] { openSettings(QStringLiteral("hotkey")); });
 
     qApp->installEventFilter(this);
     // Start-up (network plugins, the microphone warm-up, hotkeys, the
@@ -246,10 +247,10 @@ void MainWindowView::showView(View view)
     }
     pages_->setCurrentWidget(overlay_);
     if (view == View::History) {
-        overlayTitle_->setText(texts.t(u"app.nav.history"_s));
-        overlayBody_->setText(texts.t(u"app.history.coming"_s));
+        overlayTitle_->setText(texts.t(QStringLiteral("app.nav.history")));
+        overlayBody_->setText(texts.t(QStringLiteral("app.history.coming")));
     } else if (room_.isEmpty()) {
-        overlayTitle_->setText(texts.t(u"app.nav.settings"_s));
+        overlayTitle_->setText(texts.t(QStringLiteral("app.nav.settings")));
         QStringList lines;
         for (const QString &room : rooms())
             lines << texts.t(roomTitleKey(room));
@@ -353,7 +354,7 @@ bool MainWindowView::handleKey(QObject *target, QKeyEvent *key)
 MainWindowRoot::MainWindowRoot(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent)
     : QWidget(parent), bridge_(bridge), local_(local), session_(session)
 {
-    setObjectName(u"mainWindowRoot"_s);
+    setObjectName(QStringLiteral("mainWindowRoot"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
@@ -376,11 +377,11 @@ void MainWindowRoot::showFallback()
     const i18n::Translator texts(i18n::resolveLocale(loadSettings(local_).uiLanguage, i18n::systemLanguageTag()));
     fallback_ = new QWidget(this);
     auto *column = new QVBoxLayout(fallback_);
-    auto *title = new QLabel(texts.t(u"app.crash.title"_s), fallback_);
-    title->setObjectName(u"crashTitle"_s);
-    auto *body = new QLabel(texts.t(u"app.crash.body"_s), fallback_);
+    auto *title = new QLabel(texts.t(QStringLiteral("app.crash.title")), fallback_);
+    title->setObjectName(QStringLiteral("crashTitle"));
+    auto *body = new QLabel(texts.t(QStringLiteral("app.crash.body")), fallback_);
     body->setWordWrap(true);
-    auto *restart = new QPushButton(texts.t(u"app.crash.restart"_s), fallback_);
+    auto *restart = new QPushButton(texts.t(QStringLiteral("app.crash.restart")), fallback_);
     column->addStretch();
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(body, 0, Qt::AlignHCenter);

@@ -50,6 +50,7 @@ QStringList usualSuggestions(AppCategory category)
 
 std::vector<RowSpec> rowSpecs()
 {
+    // clang-format off
     return {
         // email
         {.key = "outlook", .category = Email, .caption = "Outlook", .processes = {"outlook.exe"},
@@ -464,6 +465,7 @@ std::vector<RowSpec> rowSpecs()
         {.key = "github_discussions", .category = Forum, .caption = "GitHub Discussions",
          .titles = {R"(github\.com\/.+\/discussions)"}},
     };
+    // clang-format on
 }
 
 std::vector<AppEntry> buildEntries()

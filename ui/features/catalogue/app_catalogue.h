@@ -38,13 +38,13 @@ struct TitlePattern {
 struct AppEntry {
     QString key;  // lower case with underscores, unique
     AppCategory category;
-    QString caption;               // shown as "Because you're in {caption}"
-    QStringList processes;         // executable names, compared case-insensitively
-    QStringList bundles;           // application ids, compared case-insensitively
-    QStringList packages;          // mobile package names, compared case-insensitively
+    QString caption;        // shown as "Because you're in {caption}"
+    QStringList processes;  // executable names, compared case-insensitively
+    QStringList bundles;    // application ids, compared case-insensitively
+    QStringList packages;   // mobile package names, compared case-insensitively
     QList<TitlePattern> titlePatterns;
-    QStringList suggest;           // one to three preset ids, most fitting first
-    bool fallback = false;         // weak row, used only when nothing else matched
+    QStringList suggest;    // one to three preset ids, most fitting first
+    bool fallback = false;  // weak row, used only when nothing else matched
 };
 
 // The catalogue rows in their fixed order; the order decides ties. Built on

@@ -35,7 +35,7 @@ AppIndex buildAppIndex(std::span<const AppEntry> entries)
             index.byPackage.insert(package.toLower(), &entry);
         for (const TitlePattern &title : entry.titlePatterns) {
             QRegularExpression pattern(title.source, title.caseSensitive ? QRegularExpression::NoPatternOption
-                                                                          : QRegularExpression::CaseInsensitiveOption);
+                                                                         : QRegularExpression::CaseInsensitiveOption);
             pattern.optimize();
             TitleMatcher matcher{.pattern = std::move(pattern), .entry = &entry};
             if (isPlainText(title.source)) {

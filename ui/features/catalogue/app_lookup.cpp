@@ -10,8 +10,8 @@ namespace {
 
 // Fields where a suggestion would be out of place (secrets, numbers, URLs).
 constexpr const char *kSuppressingInputTypes[] = {
-    "password", "securePassword", "phonePad", "numberPad", "decimalPad", "numbersAndPunctuation",
-    "namePhonePad", "URL", "urlAddress", "number", "phone", "datetime",
+    "password", "securePassword", "phonePad", "numberPad", "decimalPad", "numbersAndPunctuation", "namePhonePad",
+    "URL",      "urlAddress",     "number",   "phone",     "datetime",
 };
 
 struct SuggestingInputType {
@@ -31,7 +31,8 @@ std::optional<AppLookupResult> matchInputType(const WindowSnapshot &snapshot)
             continue;
         for (const char *suppressing : kSuppressingInputTypes) {
             if (type == QLatin1StringView(suppressing))
-                return AppLookupResult{.appKey = QStringLiteral("suppressed"), .matchedBy = QStringLiteral("input_type")};
+                return AppLookupResult{.appKey = QStringLiteral("suppressed"),
+                                       .matchedBy = QStringLiteral("input_type")};
         }
         for (const auto &suggesting : kSuggestingInputTypes) {
             if (type == QLatin1StringView(suggesting.type)) {

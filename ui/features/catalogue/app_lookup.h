@@ -30,8 +30,8 @@ struct WindowSnapshot {
 };
 
 struct AppLookupResult {
-    QString appKey;                  // row key, "user:<id>", "input_type:<type>", "suppressed" or "unknown"
-    const AppEntry *entry = nullptr; // the catalogue row, when one matched
+    QString appKey;                   // row key, "user:<id>", "input_type:<type>", "suppressed" or "unknown"
+    const AppEntry *entry = nullptr;  // the catalogue row, when one matched
     QStringList suggest;
     std::optional<QString> caption;  // "Because you're in ..."
     QString matchedBy;               // title, bundle, package, process, input_type, unknown

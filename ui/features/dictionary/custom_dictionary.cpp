@@ -9,9 +9,6 @@
 
 namespace orvik::ui {
 namespace {
-
-using namespace Qt::StringLiterals;
-
 bool fitsLimit(const QString &trimmed)
 {
     return !trimmed.isEmpty() && trimmed.size() <= kDictionaryTermLimit;
@@ -50,7 +47,8 @@ QStringList textsOf(const QJsonArray &values)
 
 QStringList dictionaryCategories()
 {
-    return {u"Technical"_s, u"Medical"_s, u"Personal"_s, u"Other"_s};
+    return {QStringLiteral("Technical"), QStringLiteral("Medical"), QStringLiteral("Personal"),
+            QStringLiteral("Other")};
 }
 
 QString dictionaryTermKey(const QString &term, const QLocale &locale)
@@ -152,7 +150,7 @@ DictionaryState removeTerm(const DictionaryState &state, const QString &term, co
 
 QStringList splitImportedLines(const QString &fileText)
 {
-    static const QRegularExpression lineBreaks(u"[\\r\\n]+"_s);
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
     QStringList lines;
     for (const QString &line : fileText.split(lineBreaks)) {
         const QString trimmed = line.trimmed();

@@ -12,38 +12,35 @@
 #include <QTimer>
 
 namespace orvik::ui {
-
-using namespace Qt::StringLiterals;
-
 namespace {
 
 QString blankField(const char *field)
 {
-    return u"%1 must be a non-empty string"_s.arg(QLatin1StringView(field));
+    return QStringLiteral("%1 must be a non-empty string").arg(QLatin1StringView(field));
 }
 
 std::optional<QString> validate(const RewriteRequest &request)
 {
     if (!isRewritePresetId(request.presetId))
-        return u"Invalid transform preset"_s;
+        return QStringLiteral("Invalid transform preset");
     if (request.text.trimmed().isEmpty())
-        return u"Transcript text is required before transformation"_s;
-    if (request.presetId == "translate"_L1 && request.targetLanguage.trimmed().isEmpty())
-        return u"Target language is required for translation"_s;
+        return QStringLiteral("Transcript text is required before transformation");
+    if (request.presetId == QLatin1StringView("translate") && request.targetLanguage.trimmed().isEmpty())
+        return QStringLiteral("Target language is required for translation");
     return std::nullopt;
 }
 
 QByteArray requestBody(const RewriteRequest &request)
 {
     QJsonObject body{
-        {u"preset_id"_s, request.presetId},
-        {u"text"_s, request.text},
-        {u"target_language"_s, request.targetLanguage},
+        {QStringLiteral("preset_id"), request.presetId},
+        {QStringLiteral("text"), request.text},
+        {QStringLiteral("target_language"), request.targetLanguage},
     };
     if (request.systemPrompt && !request.systemPrompt->trimmed().isEmpty())
-        body.insert(u"system_prompt"_s, *request.systemPrompt);
+        body.insert(QStringLiteral("system_prompt"), *request.systemPrompt);
     if (request.styleProfile && !request.styleProfile->trimmed().isEmpty())
-        body.insert(u"style_profile"_s, *request.styleProfile);
+        body.insert(QStringLiteral("style_profile"), *request.styleProfile);
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
@@ -62,26 +59,26 @@ RewriteOutcome readRewriteResponse(const QByteArray &body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
-        return std::unexpected(u"transform response must be an object"_s);
+        return std::unexpected(QStringLiteral("transform response must be an object"));
     const QJsonObject answer = document.object();
 
     RewriteResult result;
-    result.status = answer.value("status"_L1).toString();
-    if (result.status != "success"_L1 && result.status != "not_implemented"_L1)
-        return std::unexpected(u"transform response status must be 'not_implemented' or 'success'"_s);
-    const auto presetId = filledString(answer, "preset_id"_L1);
+    result.status = answer.value(QLatin1StringView("status")).toString();
+    if (result.status != QLatin1StringView("success") && result.status != QLatin1StringView("not_implemented"))
+        return std::unexpected(QStringLiteral("transform response status must be 'not_implemented' or 'success'"));
+    const auto presetId = filledString(answer, QLatin1StringView("preset_id"));
     if (!presetId)
         return std::unexpected(blankField("preset_id"));
     if (!isRewritePresetId(*presetId))
-        return std::unexpected(u"Invalid transform preset"_s);
+        return std::unexpected(QStringLiteral("Invalid transform preset"));
     result.presetId = *presetId;
-    result.targetLanguage = filledString(answer, "target_language"_L1);
-    const auto message = filledString(answer, "message"_L1);
+    result.targetLanguage = filledString(answer, QLatin1StringView("target_language"));
+    const auto message = filledString(answer, QLatin1StringView("message"));
     if (!message)
         return std::unexpected(blankField("message"));
     result.message = *message;
-    if (result.status == "success"_L1) {
-        result.transformedText = filledString(answer, "transformed_text"_L1);
+    if (result.status == QLatin1StringView("success")) {
+        result.transformedText = filledString(answer, QLatin1StringView("transformed_text"));
         if (!result.transformedText)
             return std::unexpected(blankField("transformed_text"));
     }
@@ -95,7 +92,7 @@ RewriteClient::RewriteClient(QNetworkAccessManager &network, QString backendUrl,
 
 QCoro::Task<RewriteOutcome> RewriteClient::transform(QString sessionToken, RewriteRequest request) const
 {
-    const auto base = normaliseServiceBaseUrl(backendUrl_, u"http or https"_s);
+    const auto base = normaliseServiceBaseUrl(backendUrl_, QStringLiteral("http or https"));
     if (!base)
         co_return std::unexpected(base.error());
     if (auto fault = validate(request))
@@ -104,9 +101,9 @@ QCoro::Task<RewriteOutcome> RewriteClient::transform(QString sessionToken, Rewri
     if (token.isEmpty())
         co_return std::unexpected(blankField("sessionToken"));
 
-    QNetworkRequest http(QUrl(*base + u"/api/desktop/transform"_s));
+    QNetworkRequest http(QUrl(*base + QStringLiteral("/api/desktop/transform")));
     http.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    http.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    http.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply *reply = network_.post(http, requestBody(request));
 
     // The limit runs until the headers arrive; a slow body after them is
@@ -126,14 +123,14 @@ QCoro::Task<RewriteOutcome> RewriteClient::transform(QString sessionToken, Rewri
 
     if (timedOut)
         co_return std::unexpected(
-            u"Transformation timed out \u2014 the backend did not respond within 45 seconds."_s);
+            QStringLiteral("Transformation timed out \u2014 the backend did not respond within 45 seconds."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return std::unexpected(reply->errorString());
     const QByteArray body = reply->readAll();
     const int code = status.toInt();
     if (code < 200 || code > 299)
-        co_return std::unexpected(httpError(code, u"Transformation"_s, texts_).message);
+        co_return std::unexpected(httpError(code, QStringLiteral("Transformation"), texts_).message);
     co_return readRewriteResponse(body);
 }
 
@@ -148,7 +145,8 @@ Translate translateThrough(std::shared_ptr<const RewriteClient> client, QString 
                 done(std::unexpected(outcome.error()));
             else
                 done(outcome->transformedText);  // nothing unless the service succeeded
-        }(client, sessionToken, {u"translate"_s, text, targetLanguage, std::nullopt, std::nullopt}, std::move(done));
+        }(client, sessionToken, {QStringLiteral("translate"), text, targetLanguage, std::nullopt, std::nullopt},
+                                                       std::move(done));
     };
 }
 

@@ -30,9 +30,8 @@ class SessionKeychain : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-            log_lines().append(message);
-        });
+        qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { log_lines().append(message); });
     }
     static void TearDownTestSuite()
     {
@@ -96,15 +95,14 @@ TEST_F(SessionKeychain, ZLockedKeyringFailsInsteadOfLookingSignedOut)
     lock_default_collection();
 
     const std::pair<const char *, std::expected<void, QString>> outcomes[] = {
-        {"could not read session from keychain: ",
-         drop_value(native::secure_session_load(*store_))},
+        {"could not read session from keychain: ", drop_value(native::secure_session_load(*store_))},
         {"could not store session in keychain: ", native::secure_session_save(*store_, QStringLiteral("other"))},
         {"could not clear session from keychain: ", native::secure_session_clear(*store_)},
     };
     for (const auto &[prefix, outcome] : outcomes) {
         SCOPED_TRACE(prefix);
         ASSERT_FALSE(outcome);
-        EXPECT_TRUE(outcome.error().startsWith(QLatin1String(prefix))) << qPrintable(outcome.error());
+        EXPECT_TRUE(outcome.error().startsWith(QLatin1StringView(prefix))) << qPrintable(outcome.error());
         EXPECT_FALSE(outcome.error().contains(kToken));
     }
 }

@@ -158,8 +158,8 @@ TEST_F(TextOnTheDesktop, CliPasteStaysUntilTheTargetHasTheText)
     ASSERT_TRUE(peer.wait_ready());
     // The CLI owns the clipboard it pastes from; had it quit right after the
     // keystroke, the field would find no owner to read from.
-    auto run = test::run_tool(QStringLiteral(ORVIK_CLI), {"invoke", "paste_into_active_window",
-                                                          R"({"text":"pasted from a script"})"});
+    auto run = test::run_tool(QStringLiteral(ORVIK_CLI),
+                              {"invoke", "paste_into_active_window", R"({"text":"pasted from a script"})"});
     EXPECT_EQ(run.exit_code, 0) << run.err.constData();
     EXPECT_EQ(run.out, QByteArray("null\n"));
     EXPECT_TRUE(peer.wait_text(QStringLiteral("pasted from a script"))) << qPrintable(peer.text());

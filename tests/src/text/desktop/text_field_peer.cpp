@@ -91,7 +91,8 @@ int main(int argc, char **argv)
     std::thread([&app, &field] {
         std::string line;
         while (std::getline(std::cin, line)) {
-            QMetaObject::invokeMethod(&field, [&field, bytes = QByteArray::fromStdString(line)] { run_command(field, bytes); });
+            QMetaObject::invokeMethod(&field,
+                                      [&field, bytes = QByteArray::fromStdString(line)] { run_command(field, bytes); });
         }
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit);
     }).detach();

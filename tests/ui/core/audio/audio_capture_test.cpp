@@ -101,7 +101,8 @@ struct CaptureFixture : ::testing::Test {
     std::unique_ptr<PcmChunkCapture> capture(PcmChunkCaptureOptions options = {})
     {
         auto c = std::make_unique<PcmChunkCapture>(
-            stream, [this](const QByteArray &wav, int rate) {
+            stream,
+            [this](const QByteArray &wav, int rate) {
                 EXPECT_EQ(rate, 16000);
                 wavs.push_back(wav);
             },

@@ -40,7 +40,8 @@ struct ScriptedDetector {
         options.clock = [this] { return now; };
         options.timerFactory = [this] { return std::make_unique<ManualTimer>(this); };
         options.analyserFactory = [this](AudioStream &, int) { return std::make_unique<LevelAnalyser>(this); };
-        detector = std::make_unique<SilenceDetector>(stream, [this] { ++fired; }, silenceMs, options);
+        detector = std::make_unique<SilenceDetector>(
+            stream, [this] { ++fired; }, silenceMs, options);
         detector->start();
     }
     void run(double db, int ticks = 1)

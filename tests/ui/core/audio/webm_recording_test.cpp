@@ -71,8 +71,8 @@ TEST(CompressedRecording, RoundTripsThroughTheDecoderWithItsFullLength)
             ASSERT_TRUE(probe.waitForFinished(20000));
             const QString out = QString::fromUtf8(probe.readAllStandardOutput());
             EXPECT_EQ(probe.exitCode(), 0);
-            EXPECT_TRUE(out.contains(QLatin1String("codec_name=opus"))) << out.toStdString();
-            EXPECT_TRUE(out.contains(QLatin1String("webm"))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QLatin1StringView("codec_name=opus"))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QLatin1StringView("webm"))) << out.toStdString();
         }
     }
 }

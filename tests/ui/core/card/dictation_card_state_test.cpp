@@ -2,8 +2,8 @@
 // and the texts the card composes (relative times, meta line).
 
 #include "ui/core/card/card_texts.h"
-#include "ui/core/window/copy_action.h"
 #include "ui/core/card/dictation_card_state.h"
+#include "ui/core/window/copy_action.h"
 
 #include "tests/support/qt_printers.h"
 

@@ -1,6 +1,6 @@
+#include "tests/support/qt_printers.h"
 #include "ui/core/dictation/delivery_plan.h"
 #include "ui/core/dictation/dictionary_prompt.h"
-#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +17,21 @@ TEST(DeliveryPlan, RowsByPasteBehaviour)
         bool copied;
         DeliveryPlan plan;
     } cases[] = {
-        {"preview", true, false,
+        {"preview",
+         true,
+         false,
          {ShowPreview, true, false, false, "Transcribed. Review the preview, then paste or copy when ready."}},
         {"clipboard", true, true, {Copy, false, false, false, "Transcribed and copied to clipboard."}},
         {"clipboard", true, false, {Copy, false, true, false, "Transcribed. Copying to clipboard..."}},
         {"direct", true, false, {Paste, false, false, true, "Transcribed and typed into the active app."}},
-        {"direct", false, false,
+        {"direct",
+         false,
+         false,
          {PasteUnavailable, true, true, false,
           "Transcribed. Direct paste is not available in this build; copied to clipboard and showing preview."}},
-        {"direct", false, true,
+        {"direct",
+         false,
+         true,
          {PasteUnavailable, true, false, false,
           "Transcribed. Direct paste is not available in this build; copied to clipboard and showing preview."}},
     };
@@ -37,8 +43,9 @@ TEST(DeliveryPlan, RowsByPasteBehaviour)
     EXPECT_TRUE(fallback.showPreview);
     EXPECT_TRUE(fallback.copyToClipboard);
     EXPECT_FALSE(fallback.directPaste);
-    EXPECT_EQ(fallback.status,
-              QStringLiteral("Couldn't type into the active app — copied to clipboard and showing the preview instead."));
+    EXPECT_EQ(
+        fallback.status,
+        QStringLiteral("Couldn't type into the active app — copied to clipboard and showing the preview instead."));
     EXPECT_FALSE(pasteFailedFallback(true).copyToClipboard);
 }
 

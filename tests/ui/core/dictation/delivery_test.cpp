@@ -1,7 +1,7 @@
-#include "ui/core/dictation/delivery.h"
-#include "ui/core/base/storage_keys.h"
 #include "tests/support/fake_bridge.h"
 #include "tests/support/qt_printers.h"
+#include "ui/core/base/storage_keys.h"
+#include "ui/core/dictation/delivery.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,8 @@ DictationResult result(bool copied = false)
 QString run(FakeBridge *bridge, const QString &behavior, RecordingTarget &target, DictationResult r,
             Storage *storage = nullptr)
 {
-    const DeliveryContext context{.bridge = bridge, .pasteBehavior = behavior, .localStorage = storage,
-                                  .platform = HostPlatform::Linux};
+    const DeliveryContext context{
+        .bridge = bridge, .pasteBehavior = behavior, .localStorage = storage, .platform = HostPlatform::Linux};
     return QCoro::waitFor(deliver(std::move(r), context, target));
 }
 
@@ -64,9 +64,10 @@ TEST(Deliver, PastesDirectly)
     MemoryStorage storage;
     EXPECT_EQ(run(&bridge, "direct", target, result(), &storage), QStringLiteral("hello world."));
     EXPECT_EQ(bridge.commandNames(), QStringList{"paste_into_active_window"});
-    EXPECT_EQ(bridge.argsOf("paste_into_active_window").first().value("text").toString(), QStringLiteral("hello world."));
-    EXPECT_EQ(target.events, (QStringList{"commit:hello world.", "details:w1",
-                                          "status:Transcribed and typed into the active app."}));
+    EXPECT_EQ(bridge.argsOf("paste_into_active_window").first().value("text").toString(),
+              QStringLiteral("hello world."));
+    EXPECT_EQ(target.events,
+              (QStringList{"commit:hello world.", "details:w1", "status:Transcribed and typed into the active app."}));
     EXPECT_EQ(storage.getItem(keys::kCompletedTestRecording), QStringLiteral("1"));
 }
 
@@ -77,7 +78,8 @@ TEST(Deliver, FailedPasteFallsBackToClipboardAndPreview)
     RecordingTarget target;
     run(&bridge, "direct", target, result());
     EXPECT_EQ(bridge.commandNames(), (QStringList{"paste_into_active_window", "orvik_show_preview_window"}));
-    EXPECT_EQ(bridge.argsOf("orvik_show_preview_window").first().value("text").toString(), QStringLiteral("hello world."));
+    EXPECT_EQ(bridge.argsOf("orvik_show_preview_window").first().value("text").toString(),
+              QStringLiteral("hello world."));
     EXPECT_EQ(target.clipboard, QStringLiteral("hello world."));
     EXPECT_EQ(target.events.last(),
               QStringLiteral("status:Couldn't type into the active app — copied to clipboard and showing the preview "

@@ -2,8 +2,8 @@
 // flows that must never lose audio or get stuck between states.
 
 #include "tests/support/bridge_helpers.h"
-#include "tests/ui/support/fake_audio_stream.h"
 #include "tests/ui/core/dictation/recording_host.h"
+#include "tests/ui/support/fake_audio_stream.h"
 #include "ui/core/dictation/chunk_language.h"
 #include "ui/core/dictation/chunk_stitcher.h"
 #include "ui/core/dictation/dictation_engine.h"
@@ -275,11 +275,11 @@ TEST(HotkeyBehaviour, PressAndReleaseFollowTheBehaviour)
         bool active, inFlight;
         HotkeyAction action;
     } cases[] = {
-        {"toggle", "pressed", false, false, Start},  {"toggle", "pressed", true, false, Stop},
-        {"toggle", "released", true, false, None},   {"auto_stop", "pressed", true, false, Stop},
-        {"hold", "pressed", false, false, Start},    {"hold", "pressed", true, false, None},
-        {"hold", "released", true, false, Stop},     {"hold", "released", false, true, ArmPendingHoldStop},
-        {"hold", "released", false, false, None},    {"toggle", "bogus", false, false, None},
+        {"toggle", "pressed", false, false, Start}, {"toggle", "pressed", true, false, Stop},
+        {"toggle", "released", true, false, None},  {"auto_stop", "pressed", true, false, Stop},
+        {"hold", "pressed", false, false, Start},   {"hold", "pressed", true, false, None},
+        {"hold", "released", true, false, Stop},    {"hold", "released", false, true, ArmPendingHoldStop},
+        {"hold", "released", false, false, None},   {"toggle", "bogus", false, false, None},
     };
     for (const auto &c : cases)
         EXPECT_EQ(hotkeyAction(c.behavior, c.payload, c.active, c.inFlight), c.action) << c.behavior << c.payload;

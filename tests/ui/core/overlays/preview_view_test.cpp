@@ -1,9 +1,9 @@
 // The preview window's view: where its text comes from, and what Paste,
 // Copy, Dismiss and Escape do through the native layer.
 
-#include "ui/core/window/main_window.h"
 #include "ui/core/overlays/preview_view.h"
 #include "ui/core/overlays/recording_indicator_view.h"
+#include "ui/core/window/main_window.h"
 #include "ui/ui_layer.h"
 
 #include "bridge/event_table.h"

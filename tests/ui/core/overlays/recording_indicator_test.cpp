@@ -2,8 +2,8 @@
 // what it draws for each phase, with and without reduced motion.
 
 #include "ui/core/overlays/indicator_drawing.h"
-#include "ui/core/widgets/motion_preference.h"
 #include "ui/core/overlays/recording_indicator_view.h"
+#include "ui/core/widgets/motion_preference.h"
 
 #include "bridge/event_table.h"
 #include "tests/support/fake_bridge.h"

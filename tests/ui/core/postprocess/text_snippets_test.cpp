@@ -65,8 +65,8 @@ TEST(SnippetList, StorageNeverFails)
         EXPECT_TRUE(loadSnippets(storage).isEmpty()) << damaged.toStdString();
     }
 
-    const QList<TextSnippet> saved =
-        saveSnippets(storage, {{QStringLiteral(" hi "), QStringLiteral("hello")}, {QStringLiteral("HI"), QStringLiteral("x")}});
+    const QList<TextSnippet> saved = saveSnippets(
+        storage, {{QStringLiteral(" hi "), QStringLiteral("hello")}, {QStringLiteral("HI"), QStringLiteral("x")}});
     EXPECT_EQ(saved, (QList<TextSnippet>{{QStringLiteral("hi"), QStringLiteral("hello")}}));
     EXPECT_EQ(loadSnippets(storage), saved);
 

@@ -1,8 +1,8 @@
+#include "tests/support/qt_printers.h"
 #include "ui/core/dictation/dictation_error.h"
+#include "ui/core/dictation/status_classification.h"
 #include "ui/core/service/error_text.h"
 #include "ui/core/service/http_error.h"
-#include "ui/core/dictation/status_classification.h"
-#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ TEST(HttpError, MessageAndRetryByStatus)
         const char *message;
         bool retryable;
     } cases[] = {
+        // clang-format off
         {401, "Session expired or invalid. Please log in again.", false},
         {403, "Your account does not have access to this feature.", false},
         {413, "Audio file is too large. Try a shorter recording.", false},
@@ -30,6 +31,7 @@ TEST(HttpError, MessageAndRetryByStatus)
         {404, "Backend readiness check failed (404). Please check your input and try again.", false},
         {504, "Backend readiness check failed (504). Please try again later.", true},
         {302, "Backend readiness check failed (302). Please try again later.", true},
+        // clang-format on
     };
     for (const auto &c : cases) {
         const HttpError error = httpError(c.status, QStringLiteral("Backend readiness check"), kEnglish);
@@ -37,7 +39,8 @@ TEST(HttpError, MessageAndRetryByStatus)
     }
     // Localised by key.
     const i18n::Translator russian(QStringLiteral("ru"), HostPlatform::Linux);
-    EXPECT_NE(httpError(429, QStringLiteral("Transcription"), russian).message, httpError(429, "Transcription", kEnglish).message);
+    EXPECT_NE(httpError(429, QStringLiteral("Transcription"), russian).message,
+              httpError(429, "Transcription", kEnglish).message);
     EXPECT_TRUE(httpError(404, QStringLiteral("Transcription"), russian).message.contains("404"));
 }
 
@@ -49,6 +52,7 @@ TEST(ErrorText, ByStatusKindAndName)
         ErrorKind kind;
         const char *text;
     } cases[] = {
+        // clang-format off
         {{.name = "NotAllowedError"}, Microphone, "Microphone permission was denied. Enable microphone access and try again."},
         {{.name = "SecurityError"}, Microphone, "Microphone permission was denied. Enable microphone access and try again."},
         {{.name = "NotFoundError"}, Microphone, "No microphone was found. Connect a microphone and try again."},
@@ -77,6 +81,7 @@ TEST(ErrorText, ByStatusKindAndName)
         {{.message = "boom"}, Transformation, "Transformation failed. Please try again."},
         {{.message = "boom"}, Settings, "Settings request failed. Please try again."},
         {{.message = "boom"}, Generic, "Something went wrong. Please try again."},
+        // clang-format on
     };
     for (const auto &c : cases)
         EXPECT_EQ(errorText(c.error, c.kind), QString::fromUtf8(c.text)) << c.error.message.toStdString();
@@ -111,6 +116,7 @@ TEST(SetStatus, ClassifiesTheText)
         const char *notice;
         ErrorVariant variant;
     } cases[] = {
+        // clang-format off
         {"Couldn't type into the active app — copied to clipboard and showing the preview instead.", Kind::Notice,
          "Couldn't type into the active app — copied to clipboard and showing the preview instead.", {}},
         {"Transcribed. Direct paste is not available in this build; copied to clipboard and showing preview.",
@@ -130,6 +136,7 @@ TEST(SetStatus, ClassifiesTheText)
         {"Transcribing...", Kind::Nothing, "", {}},
         {"Transcribed and typed into the active app.", Kind::Nothing, "", {}},
         {"Transcribed. Review the preview, then paste or copy when ready.", Kind::Nothing, "", {}},
+        // clang-format on
     };
     for (const auto &c : cases) {
         const StatusOutcome outcome = classifyStatus(QString::fromUtf8(c.text), kEnglish);
@@ -164,6 +171,7 @@ TEST(ErrorCard, TextsAndActions)
         const char *action;
         ErrorAction kind;
     } cases[] = {
+        // clang-format off
         {ErrorVariant::Clipboard, "Couldn't use the clipboard", "Orvik couldn't copy your transcript to the clipboard.",
          "Try again", ErrorAction::RetryKeptAction},
         {ErrorVariant::Blocked, "Dictation is blocked",
@@ -175,6 +183,7 @@ TEST(ErrorCard, TextsAndActions)
          "The configured backend is not ready for dictation.", "Open settings", ErrorAction::OpenSettings},
         {ErrorVariant::Microphone, "Microphone access is blocked", "Orvik couldn't access the microphone.", "Try again",
          ErrorAction::RetryMicrophone},
+        // clang-format on
     };
     for (const auto &c : cases) {
         const DictationError error{c.variant, "  ", false};
@@ -188,8 +197,8 @@ TEST(ErrorCard, TextsAndActions)
 
     const DictationError mic{ErrorVariant::Microphone, "", false};
     EXPECT_EQ(errorCardTexts(mic, kEnglish, HostPlatform::Mac).steps,
-              (QStringList{"Open System Settings → Privacy & Security → Microphone.", "Enable the toggle next to Orvik.",
-                           "Come back here and select “Try again”."}));
+              (QStringList{"Open System Settings → Privacy & Security → Microphone.",
+                           "Enable the toggle next to Orvik.", "Come back here and select “Try again”."}));
     EXPECT_EQ(errorCardTexts(mic, kEnglish, HostPlatform::Linux).steps.first(),
               QStringLiteral("Open your system or browser microphone settings."));
     EXPECT_EQ(errorCardTexts(mic, kEnglish, HostPlatform::Windows).steps.first(),

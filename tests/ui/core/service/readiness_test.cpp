@@ -1,5 +1,5 @@
-#include "ui/core/service/readiness.h"
 #include "tests/support/qt_printers.h"
+#include "ui/core/service/readiness.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,8 @@ TEST(ReadinessReport, NamesTheFirstFault)
         {with(goodReport(), "privacy.history_retention_days", 1.5),
          "privacy.history_retention_days must be a non-negative integer"},
         {with(goodReport(), "quota.window_seconds", "60"), "quota.window_seconds must be a non-negative integer"},
-        {with(goodReport(), "cors.restricted_origins", QJsonValue::Undefined), "cors.restricted_origins must be a boolean"},
+        {with(goodReport(), "cors.restricted_origins", QJsonValue::Undefined),
+         "cors.restricted_origins must be a boolean"},
     };
     for (const auto &c : cases) {
         const auto report = parseReadinessReport(c.body);
@@ -89,12 +90,13 @@ TEST(ReadinessReport, BlockedWhenUnsafe)
         {"open_cors", with(goodReport(), "cors.restricted_origins", false), true},
         {"no_retention", with(goodReport(), "privacy.history_retention_days", 0), true},
         // Durable storage and quota matter only in production, in any spelling.
-        {"production_in_memory", with(with(goodReport(), "environment", " PRODUCTION "), "persistence.settings", "in-memory"),
-         true},
+        {"production_in_memory",
+         with(with(goodReport(), "environment", " PRODUCTION "), "persistence.settings", "in-memory"), true},
         {"staging_in_memory", with(with(goodReport(), "environment", "staging"), "persistence.settings", "in-memory"),
          false},
         {"production_memory_history", with(goodReport(), "persistence.history", " Memory"), true},
-        {"production_audio_storage_disabled_is_fine", with(goodReport(), "persistence.audio_storage", "disabled"), false},
+        {"production_audio_storage_disabled_is_fine", with(goodReport(), "persistence.audio_storage", "disabled"),
+         false},
         {"production_quota_off", with(goodReport(), "quota.enabled", false), true},
         {"production_zero_window", with(goodReport(), "quota.window_seconds", 0), true},
         {"staging_quota_off", with(with(goodReport(), "environment", "staging"), "quota.enabled", false), false},
@@ -134,13 +136,22 @@ TEST(Readiness, StateAndGate)
          "Enter a backend URL before recording."},
         {{.signedIn = true, .backendUrl = "https://x", .readiness = ReadinessState::Failed},
          "Backend readiness failed. Fix backend readiness, then run the check again before recording."},
-        {{.signedIn = true, .backendUrl = "https://x", .readiness = ReadinessState::Unknown, .sessionToken = "t",
+        {{.signedIn = true,
+          .backendUrl = "https://x",
+          .readiness = ReadinessState::Unknown,
+          .sessionToken = "t",
           .verifiedToken = "t"},
          "Check backend readiness before recording."},
-        {{.signedIn = true, .backendUrl = "https://x", .readiness = ReadinessState::Ready, .sessionToken = "  ",
+        {{.signedIn = true,
+          .backendUrl = "https://x",
+          .readiness = ReadinessState::Ready,
+          .sessionToken = "  ",
           .verifiedToken = ""},
          "Verify the current device session token before recording."},
-        {{.signedIn = true, .backendUrl = "https://x", .readiness = ReadinessState::Ready, .sessionToken = "new",
+        {{.signedIn = true,
+          .backendUrl = "https://x",
+          .readiness = ReadinessState::Ready,
+          .sessionToken = "new",
           .verifiedToken = "old"},
          "Verify the current device session token before recording."},
     };

@@ -1,11 +1,11 @@
 // The user interface's direct calls to the service, against a loopback server.
 
-#include "ui/core/service/fallback_transcription.h"
-#include "ui/core/service/readiness_checker.h"
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/fake_bridge.h"
 #include "tests/support/qt_printers.h"
+#include "ui/core/service/fallback_transcription.h"
+#include "ui/core/service/readiness_checker.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,12 @@ TEST(FallbackTranscription, PostsTheFormAndReadsTheAnswer)
     r.backendUrl = QString::fromStdString(server.base_url()) + "/";
     r.copyToClipboard = true;
     const auto outcome = QCoro::waitFor(sendFallbackTranscription(
-        network, r, [&](const QString &text) { copied = text; return true; }, kEnglish));
+        network, r,
+        [&](const QString &text) {
+            copied = text;
+            return true;
+        },
+        kEnglish));
     ASSERT_TRUE(outcome) << outcome.error().toStdString();
 
     const auto sent = server.last_request();
@@ -182,8 +187,8 @@ TEST(FallbackTranscription, RefusesBadRequestsAndAnswers)
 TEST(SendTranscription, UsesTheNativeCommandWhenThereIsABridge)
 {
     orvik::test::FakeBridge bridge;
-    bridge.answer("transcribe_microphone_audio", QJsonObject{{"text", "native"}, {"copied", false},
-                                                              {"warnings", QJsonArray{"w"}}});
+    bridge.answer("transcribe_microphone_audio",
+                  QJsonObject{{"text", "native"}, {"copied", false}, {"warnings", QJsonArray{"w"}}});
     QNetworkAccessManager network;
     TranscriptionRequest r = request();
     r.backendUrl = "https://orvik.example";

@@ -5,8 +5,8 @@
 #include "tests/backend/backend_fixture.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/ui/support/manual_timers.h"
-#include "ui/core/settings/settings_sync.h"
 #include "ui/core/base/storage_keys.h"
+#include "ui/core/settings/settings_sync.h"
 
 #include <gtest/gtest.h>
 

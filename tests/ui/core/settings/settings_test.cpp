@@ -2,8 +2,8 @@
 // synchronised subset.
 
 #include "ui/core/base/build_config.h"
-#include "ui/core/settings/settings.h"
 #include "ui/core/base/storage_keys.h"
+#include "ui/core/settings/settings.h"
 #include "ui/core/settings/synced_settings.h"
 
 #include "tests/support/qt_printers.h"

@@ -1,14 +1,14 @@
 // The main window with a scripted native layer: start-up, the hotkey, a
 // dictation from hotkey to paste, the kept transcript, and the keyboard.
 
+#include "backend_fixture.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/fake_bridge.h"
-#include "backend_fixture.h"
 #include "tests/ui/support/fake_audio_stream.h"
 #include "ui/core/audio/pcm_conversion.h"
+#include "ui/core/base/storage_keys.h"
 #include "ui/core/card/dictation_card.h"
 #include "ui/core/window/main_window.h"
-#include "ui/core/base/storage_keys.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -41,7 +41,8 @@ struct MainWindowFixture : ::testing::Test {
         // Signed in on an earlier day: the keychain holds a valid session.
         qputenv("ORVIK_BACKEND_URL", QByteArray::fromStdString(backend.url()));
         bridge.answer("orvik_secure_session_load", QString::fromStdString(backend.sign_in("ana@example.com")));
-        bridge.answer("transcribe_microphone_audio", QJsonObject{{"text", "hello comma world"}, {"warnings", QJsonArray{}}});
+        bridge.answer("transcribe_microphone_audio",
+                      QJsonObject{{"text", "hello comma world"}, {"warnings", QJsonArray{}}});
     }
     ~MainWindowFixture() override
     {
@@ -58,7 +59,8 @@ TEST_F(MainWindowFixture, AHotkeyThatCannotBeRegisteredIsRetriedWhenTheWindowIsA
     orvik::test::spin_until([&] { return controller.cardState().hotkeyRegistrationFailed; }, 2s);
     ASSERT_TRUE(controller.cardState().hotkeyRegistrationFailed);
     EXPECT_EQ(controller.integrationReport().value("globalHotkey").toObject(),
-              (QJsonObject{{"available", false}, {"status", "not_configured"},
+              (QJsonObject{{"available", false},
+                           {"status", "not_configured"},
                            {"reason", "Registration failed: hotkey already taken"}}));
 
     // Registrations overlapping (a focus retry, then a synced hotkey):

@@ -1,6 +1,6 @@
-#include "ui/features/catalogue/active_window_lookup.h"
 #include "tests/support/fake_bridge.h"
 #include "tests/support/qt_printers.h"
+#include "ui/features/catalogue/active_window_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using orvik::test::FakeBridge;
 namespace {
 
 const QJsonObject kSlackContext{
-    {"appKey", "unknown"},     {"matchedBy", "bundle"}, {"rawProcess", "slack"},
+    {"appKey", "unknown"},           {"matchedBy", "bundle"},         {"rawProcess", "slack"},
     {"rawBundle", QJsonValue::Null}, {"rawTitle", "general - Slack"}, {"confidence", "high"},
 };
 

@@ -1,8 +1,8 @@
+#include "tests/support/qt_printers.h"
 #include "ui/features/catalogue/app_catalogue.h"
 #include "ui/features/catalogue/app_index.h"
 #include "ui/features/catalogue/app_lookup.h"
 #include "ui/features/rewrite/rewrite_presets.h"
-#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,7 @@ TEST_P(CatalogueLookup, FindsTheExpectedRow)
     EXPECT_EQ(result.matchedBy, QString::fromLatin1(c.matchedBy));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Precedence, CatalogueLookup,
     testing::Values(
@@ -101,6 +102,7 @@ TEST(CatalogueLookup, ResultCarriesRowSuggestionsAndCaption)
     ASSERT_NE(slack.entry, nullptr);
     EXPECT_EQ(slack.suggest, QStringList{"slack_dm"});
     EXPECT_EQ(slack.caption, QStringLiteral("Because you're in Slack"));
+    // clang-format on
 
     const AppLookupResult suppressed = lookupApp({.iosKeyboardType = "number"});
     EXPECT_EQ(suppressed.entry, nullptr);
@@ -171,14 +173,18 @@ TEST_P(UserRules, AreTriedBeforeTheCatalogue)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserRules,
     testing::Values(
-        RulesCase{"invalid_pattern_skipped", {.rawBundle = "com.slack.Slack"}, {rule("a", "("), rule("b", "SLACK")},
+        RulesCase{"invalid_pattern_skipped",
+                  {.rawBundle = "com.slack.Slack"},
+                  {rule("a", "("), rule("b", "SLACK")},
                   "user:b"},
         RulesCase{"first_matching_rule_wins", {.rawTitle = "Notes"}, {rule("a", "note"), rule("b", "notes")}, "user:a"},
         // The fields are joined with "|" in the order process, bundle, package, title.
-        RulesCase{"joined_fields", {.rawProcess = "code", .rawTitle = "main.cpp"}, {rule("a", R"(^code\|main)")},
+        RulesCase{
+            "joined_fields", {.rawProcess = "code", .rawTitle = "main.cpp"}, {rule("a", R"(^code\|main)")}, "user:a"},
+        RulesCase{"rule_inside_password_field",
+                  {.rawTitle = "Bank login", .iosKeyboardType = "password"},
+                  {rule("a", "bank")},
                   "user:a"},
-        RulesCase{"rule_inside_password_field", {.rawTitle = "Bank login", .iosKeyboardType = "password"},
-                  {rule("a", "bank")}, "user:a"},
         RulesCase{"no_rule_matches", {.rawBundle = "com.slack.Slack"}, {rule("a", "discord")}, "slack"},
         RulesCase{"empty_snapshot_tries_no_rule", {}, {rule("a", ".*")}, "unknown"}),
     [](const auto &info) { return std::string(info.param.name); });

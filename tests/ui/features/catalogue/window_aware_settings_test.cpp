@@ -1,6 +1,6 @@
-#include "ui/features/catalogue/window_aware_settings.h"
-#include "ui/core/base/storage_keys.h"
 #include "tests/support/qt_printers.h"
+#include "ui/core/base/storage_keys.h"
+#include "ui/features/catalogue/window_aware_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@ TEST(WindowAwareSettings, ReadsOnlyWhatIsUsable)
         {"not_json", "{oops", {}},
         {"not_an_object", "[true]", {}},
         {"text_true_is_off", R"({"enabled":"true","selectionTransformEnabled":1})", {}},
-        {"switches_and_hotkey", R"({"enabled":true,"selectionTransformEnabled":true,"selectionTransformHotkey":" Ctrl+Alt+T "})",
+        {"switches_and_hotkey",
+         R"({"enabled":true,"selectionTransformEnabled":true,"selectionTransformHotkey":" Ctrl+Alt+T "})",
          {.enabled = true, .selectionTransformEnabled = true, .selectionTransformHotkey = "Ctrl+Alt+T"}},
         {"hotkey_not_text", R"({"selectionTransformHotkey":5})", {}},
         {"rules_filtered",

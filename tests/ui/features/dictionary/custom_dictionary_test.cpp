@@ -30,12 +30,18 @@ QStringList numbered(int count)
 
 TEST(DictionaryTerms, NormaliseKeepsTheFirstSpellingOfEachTerm)
 {
-    const QJsonArray raw{QStringLiteral("  Orvik "), 7, QJsonValue(), QStringLiteral("   "), QString(81, u'x'),
-                         QString(80, u'y'), QStringLiteral("ORVIK"), QStringLiteral("Иван"), QStringLiteral("иВАН"),
+    const QJsonArray raw{QStringLiteral("  Orvik "),
+                         7,
+                         QJsonValue(),
+                         QStringLiteral("   "),
+                         QString(81, u'x'),
+                         QString(80, u'y'),
+                         QStringLiteral("ORVIK"),
+                         QStringLiteral("Иван"),
+                         QStringLiteral("иВАН"),
                          QStringLiteral("Kubernetes")};
-    EXPECT_EQ(normaliseTerms(raw, english),
-              (QStringList{QStringLiteral("Orvik"), QString(80, u'y'), QStringLiteral("Иван"),
-                           QStringLiteral("Kubernetes")}));
+    EXPECT_EQ(normaliseTerms(raw, english), (QStringList{QStringLiteral("Orvik"), QString(80, u'y'),
+                                                         QStringLiteral("Иван"), QStringLiteral("Kubernetes")}));
     EXPECT_EQ(normaliseTerms(numbered(120), english), numbered(100));
 }
 
@@ -118,11 +124,10 @@ TEST(DictionaryEditing, AddRetagsAndRemoveIsExact)
 
 TEST(DictionaryImportExport, ImportAppendsUsableLinesOnceAndExportJoinsWithLineFeeds)
 {
-    const QString file = QStringLiteral("Alpha\r\n\r\n  Beta  \r\n") + QString(81, u'z') +
-                         QStringLiteral("\r\nalpha\rGamma\n\n\nDelta");
+    const QString file =
+        QStringLiteral("Alpha\r\n\r\n  Beta  \r\n") + QString(81, u'z') + QStringLiteral("\r\nalpha\rGamma\n\n\nDelta");
     EXPECT_EQ(splitImportedLines(file), (QStringList{"Alpha", "Beta", QString(81, u'z'), "alpha", "Gamma", "Delta"}));
-    EXPECT_EQ(importTerms({QStringLiteral("Delta")}, file, english),
-              (QStringList{"Delta", "Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(importTerms({QStringLiteral("Delta")}, file, english), (QStringList{"Delta", "Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(importTerms(numbered(100), file, english), numbered(100));
 
     EXPECT_EQ(exportTermsText({QStringLiteral("one"), QStringLiteral("שתיים"), QStringLiteral("три")}),

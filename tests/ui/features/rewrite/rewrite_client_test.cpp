@@ -1,10 +1,10 @@
 // The rewrite client against the local backend, a scripted server and a
 // server that never answers.
 
-#include "ui/features/rewrite/rewrite_client.h"
 #include "backend_fixture.h"
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/qt_printers.h"
+#include "ui/features/rewrite/rewrite_client.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ TEST(RewriteClient, RewritesThroughTheLocalBackend)
     const QString token = QString::fromStdString(backend.sign_in("ana@example.com"));
     const QString url = QString::fromStdString(backend.url()) + "/";
 
-    const auto polished = run(url, " " + token + " ", {"polish", "um so we ship friday", "", std::nullopt, std::nullopt});
+    const auto polished =
+        run(url, " " + token + " ", {"polish", "um so we ship friday", "", std::nullopt, std::nullopt});
     ASSERT_TRUE(polished) << polished.error().toStdString();
     EXPECT_EQ(polished->status, "success");
     EXPECT_EQ(polished->presetId, "polish");
@@ -66,7 +67,10 @@ TEST(RewriteClient, RefusesBadInputBeforeSending)
     } cases[] = {
         {"  ", "t", {"polish", "x"}, "backendUrl must be a non-empty string"},
         {"ftp://host", "t", {"polish", "x"}, "backendUrl must be an absolute http or https URL"},
-        {"http://u:p@host", "t", {"polish", "x"}, "backendUrl must be an absolute http or https URL without credentials"},
+        {"http://u:p@host",
+         "t",
+         {"polish", "x"},
+         "backendUrl must be an absolute http or https URL without credentials"},
         {url, "t", {"shout", "x"}, "Invalid transform preset"},
         {url, "t", {"polish", " \n"}, "Transcript text is required before transformation"},
         {url, "t", {"translate", "hola", "  "}, "Target language is required for translation"},
