@@ -102,6 +102,9 @@ public:
         : reader_{bytes}, max_samples_(static_cast<std::size_t>(max_seconds * recognition_sample_rate))
     {
     }
+    ~Decoder() { av_channel_layout_uninit(&input_layout_); }
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
 
     std::expected<DecodedAudio, DecodeError> run()
     {
@@ -209,6 +212,11 @@ private:
             return std::unexpected(unreadable("could not convert the audio: " + av_error_text(rc)));
         }
         resampler_.reset(swr);
+        input_format_ = frame->format;
+        input_rate_ = frame->sample_rate;
+        av_channel_layout_uninit(&input_layout_);
+        if (av_channel_layout_copy(&input_layout_, &frame->ch_layout) < 0)
+            return std::unexpected(unreadable("out of memory"));
         return {};
     }
 
@@ -229,13 +237,25 @@ private:
         return {};
     }
 
+    // A chained Ogg file can change its channels, rate or sample format
+    // from one frame to the next: the resampler is built for the format it
+    // is fed, so a new one takes over (after the old one is drained) when
+    // the format changes.
     std::expected<void, DecodeError> convert(const AVFrame *frame)
     {
-        if (!resampler_) {
+        if (!resampler_ || !same_input_format(frame)) {
+            if (auto flushed = flush_resampler(); !flushed)
+                return flushed;
             if (auto made = make_resampler(frame); !made)
                 return made;
         }
         return append(const_cast<const std::uint8_t **>(frame->extended_data), frame->nb_samples);
+    }
+
+    bool same_input_format(const AVFrame *frame) const
+    {
+        return frame->format == input_format_ && frame->sample_rate == input_rate_ &&
+               av_channel_layout_compare(&frame->ch_layout, &input_layout_) == 0;
     }
 
     std::expected<void, DecodeError> flush_resampler()
@@ -259,6 +279,10 @@ private:
     std::unique_ptr<SwrContext, ResamplerDeleter> resampler_;
     std::unique_ptr<AVFrame, FrameDeleter> frame_;
     int stream_index_ = -1;
+    // What the current resampler was built for.
+    int input_format_ = AV_SAMPLE_FMT_NONE;
+    int input_rate_ = 0;
+    AVChannelLayout input_layout_{};
     DecodedAudio audio_;
 };
 

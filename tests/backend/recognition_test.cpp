@@ -40,6 +40,31 @@ TEST(AudioDecoder, EveryClientContainerDecodesToTheSameLength)
     }
 }
 
+TEST(AudioDecoder, ChainedOggWhoseFormatChangesDecodesWhole)
+{
+    // One Ogg file after another is a valid chained Ogg stream; the second
+    // part may have other channels and another rate.
+    const struct {
+        const char *name;
+        const char *codec;
+        int first_rate, first_channels, second_rate, second_channels;
+    } cases[] = {
+        {"vorbis stereo 44.1 kHz then mono 8 kHz", "libvorbis", 44100, 2, 8000, 1},
+        {"vorbis mono 8 kHz then stereo 48 kHz", "libvorbis", 8000, 1, 48000, 2},
+        {"opus stereo then mono", "libopus", 48000, 2, 16000, 1},
+    };
+    for (const auto &c : cases) {
+        const auto first = ffmpeg_ogg_tone(c.codec, c.first_rate, c.first_channels, 1.0);
+        const auto second = ffmpeg_ogg_tone(c.codec, c.second_rate, c.second_channels, 1.0);
+        if (!first || !second)
+            GTEST_SKIP() << "ffmpeg is not installed";
+        const std::string chained = *first + *second;
+        const auto audio = decode_audio({reinterpret_cast<const std::uint8_t *>(chained.data()), chained.size()}, 60);
+        ASSERT_TRUE(audio) << c.name << ": " << audio.error().message;
+        EXPECT_NEAR(audio->seconds(), 2.0, 0.1) << c.name;
+    }
+}
+
 TEST(AudioDecoder, RefusesWhatIsNotARecording)
 {
     const std::string wav = wav_file(tone(1.0), 16000);

@@ -144,6 +144,27 @@ std::optional<std::string> spoken_wav(const std::string &text)
     return content.str();
 }
 
+std::optional<std::string> ffmpeg_ogg_tone(const std::string &codec, int sample_rate, int channels, double seconds)
+{
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
+        return std::nullopt;
+    const auto dir = make_temp_dir();
+    const auto file = dir / "tone.ogg";
+    const std::string command =
+        "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i 'sine=frequency=440:sample_rate=" +
+        std::to_string(sample_rate) + ":duration=" + std::to_string(seconds) + "' -ac " + std::to_string(channels) +
+        " -c:a " + codec + " '" + file.string() + "'";
+    std::optional<std::string> content;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        content = bytes.str();
+    }
+    std::filesystem::remove_all(dir);
+    return content;
+}
+
 std::vector<std::int16_t> wav_samples(const std::string &wav)
 {
     const auto data = wav.find("data");

@@ -23,6 +23,10 @@ std::string opus_file(const std::vector<std::int16_t> &samples, const std::strin
 // flite is not installed.
 std::optional<std::string> spoken_wav(const std::string &text);
 
+// A tone encoded by the ffmpeg program into an Ogg file with `codec` at the
+// given rate and channel count, or nothing when ffmpeg is not installed.
+std::optional<std::string> ffmpeg_ogg_tone(const std::string &codec, int sample_rate, int channels, double seconds);
+
 // The samples of a 16-bit mono WAV file (header skipped).
 std::vector<std::int16_t> wav_samples(const std::string &wav);
 
