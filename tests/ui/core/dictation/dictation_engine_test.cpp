@@ -4,6 +4,7 @@
 #include "tests/support/bridge_helpers.h"
 #include "tests/ui/core/dictation/recording_host.h"
 #include "tests/ui/support/fake_audio_stream.h"
+#include "ui/core/audio/media_codecs.h"
 #include "ui/core/dictation/chunk_language.h"
 #include "ui/core/dictation/chunk_stitcher.h"
 #include "ui/core/dictation/dictation_engine.h"
@@ -33,6 +34,10 @@ struct EngineFixture : ::testing::Test {
 
     EngineFixture()
     {
+        // The whole-file recorder encodes as it goes only once the codec
+        // module is in; the app loads it on the first recording.
+        const auto &codecs = loadMediaCodecs();
+        EXPECT_TRUE(codecs) << codecs.error().toStdString();
         DictationServices services;
         services.openMicrophone = [this]() -> std::expected<std::unique_ptr<AudioStream>, QString> {
             if (whileOpening)
