@@ -2,6 +2,7 @@
 
 #include "bridge/event_table.h"
 #include "ui/core/base/clipboard_writer.h"
+#include "ui/core/service/bridge_call.h"
 #include "ui/core/widgets/view_style.h"
 #include "ui/core/widgets/window_drag.h"
 #include "ui/i18n/locale.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrlQuery>
@@ -129,15 +129,13 @@ PreviewView::PreviewView(bridge::Bridge *bridge, const QString &query, QWidget *
             showText(payload.toString());
     });
     // Picks up a text that was sent before this view existed.
-    bridge_->invoke(QStringLiteral("orvik_take_preview_text"), {}, [self = QPointer(this)](bridge::Result result) {
-        if (!self)
-            return;
+    invoke(*bridge_, QStringLiteral("orvik_take_preview_text"), {}, this, [this](bridge::Result result) {
         if (!result) {
-            self->setStatus(kConnectFailed);
+            setStatus(kConnectFailed);
             return;
         }
         if (result->isString() && !result->toString().isEmpty())
-            self->showText(result->toString());
+            showText(result->toString());
     });
 }
 
@@ -190,19 +188,17 @@ void PreviewView::paste()
     }
     // This window has the keyboard focus: it steps aside first so that the
     // paste lands in the application the user was working in.
-    bridge_->invoke(QStringLiteral("orvik_hide_preview_window"), {}, [](bridge::Result) {});
+    invokeAndForget(*bridge_, QStringLiteral("orvik_hide_preview_window"));
     QJsonObject args;
     args.insert(QStringLiteral("text"), *text_);
-    bridge_->invoke(QStringLiteral("paste_into_active_window"), args, [self = QPointer(this)](bridge::Result result) {
-        if (!self)
-            return;
+    invoke(*bridge_, QStringLiteral("paste_into_active_window"), args, this, [this](bridge::Result result) {
         if (!result) {
-            self->setStatus(kPasteFailed);
+            setStatus(kPasteFailed);
             // Back on screen, so the failure and the Copy button are seen.
-            self->window()->show();
+            window()->show();
             return;
         }
-        self->hideWindow();
+        hideWindow();
     });
 }
 
@@ -221,7 +217,7 @@ void PreviewView::copy()
 void PreviewView::hideWindow()
 {
     if (bridge_)
-        bridge_->invoke(QStringLiteral("orvik_hide_preview_window"), {}, [](bridge::Result) {});  // failure ignored
+        invokeAndForget(*bridge_, QStringLiteral("orvik_hide_preview_window"));
 }
 
 void PreviewView::showEvent(QShowEvent *event)

@@ -1,9 +1,12 @@
 #pragma once
-// co_await form of Bridge::invoke, so user-interface flows read top to bottom.
+// The two ways the user interface waits for a native command: co_await in a
+// coroutine, or a handler tied to a QObject that outlives the answer or not.
 
 #include "bridge/bridge.h"
 
 #include <QJsonObject>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <coroutine>
@@ -43,6 +46,27 @@ private:
 inline BridgeCall invokeCommand(bridge::Bridge &bridge, QString name, QJsonObject args = {})
 {
     return BridgeCall(bridge, std::move(name), std::move(args));
+}
+
+// One command whose answer only matters while `context` exists, as with
+// QTimer::singleShot(ms, context, fn): once the context is destroyed the
+// answer is dropped and `handler` never runs.
+template <typename Handler>
+void invoke(bridge::Bridge &bridge, const QString &name, const QJsonObject &args, const QObject *context,
+            Handler handler)
+{
+    bridge.invoke(
+        name, args,
+        [context = QPointer<const QObject>(context), handler = std::move(handler)](bridge::Result result) mutable {
+            if (context)
+                handler(std::move(result));
+        });
+}
+
+// A command whose failure changes nothing: nobody waits for its answer.
+inline void invokeAndForget(bridge::Bridge &bridge, const QString &name, const QJsonObject &args = {})
+{
+    bridge.invoke(name, args, [](bridge::Result) {});
 }
 
 }  // namespace orvik::ui

@@ -1,7 +1,6 @@
 #include "ui/core/service/fallback_transcription.h"
 
 #include "ui/core/base/languages.h"
-#include "ui/core/service/bridge_call.h"
 #include "ui/core/service/http_error.h"
 #include "ui/core/service/service_base_url.h"
 
@@ -167,11 +166,7 @@ QCoro::Task<TranscriptionOutcome> sendTranscription(bridge::Bridge *bridge, QNet
     if (bridge == nullptr)
         co_return co_await sendFallbackTranscription(network, std::move(request), std::move(clipboard),
                                                      std::move(texts));
-    const bridge::Result result = co_await invokeCommand(*bridge, QStringLiteral("transcribe_microphone_audio"),
-                                                         transcriptionCommandArgs(request));
-    if (!result)
-        co_return std::unexpected(result.error());
-    co_return transcriptionResultFromJson(result->toObject());
+    co_return co_await sendNativeTranscription(*bridge, std::move(request));
 }
 
 void sendTranscription(bridge::Bridge *bridge, QNetworkAccessManager &network, TranscriptionRequest request,

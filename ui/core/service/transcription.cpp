@@ -1,5 +1,7 @@
 #include "ui/core/service/transcription.h"
 
+#include "ui/core/service/bridge_call.h"
+
 #include <QJsonArray>
 
 #include <cmath>
@@ -64,16 +66,13 @@ QJsonObject transcriptionCommandArgs(const TranscriptionRequest &request)
     };
 }
 
-void sendNativeTranscription(bridge::Bridge &bridge, const TranscriptionRequest &request, TranscriptionCallback done)
+QCoro::Task<TranscriptionOutcome> sendNativeTranscription(bridge::Bridge &bridge, TranscriptionRequest request)
 {
-    bridge.invoke(QStringLiteral("transcribe_microphone_audio"), transcriptionCommandArgs(request),
-                  [done = std::move(done)](bridge::Result result) {
-                      if (!result) {
-                          done(std::unexpected(result.error()));
-                          return;
-                      }
-                      done(transcriptionResultFromJson(result->toObject()));
-                  });
+    const bridge::Result result = co_await invokeCommand(bridge, QStringLiteral("transcribe_microphone_audio"),
+                                                         transcriptionCommandArgs(request));
+    if (!result)
+        co_return std::unexpected(result.error());
+    co_return transcriptionResultFromJson(result->toObject());
 }
 
 }  // namespace orvik::ui

@@ -6,6 +6,7 @@
 #include "bridge/bridge.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -65,8 +66,7 @@ TranscriptionResult transcriptionResultFromJson(const QJsonObject &response);
 // The arguments of transcribe_microphone_audio for a request.
 QJsonObject transcriptionCommandArgs(const TranscriptionRequest &request);
 
-// Uploads through the native layer; the callback gets the result or the
-// command's error text.
-void sendNativeTranscription(bridge::Bridge &bridge, const TranscriptionRequest &request, TranscriptionCallback done);
+// Uploads through the native layer: the result, or the command's error text.
+QCoro::Task<TranscriptionOutcome> sendNativeTranscription(bridge::Bridge &bridge, TranscriptionRequest request);
 
 }  // namespace orvik::ui

@@ -364,18 +364,17 @@ void MainController::refreshIntegrationReport()
     if (!bridge_)
         return;
     const QString hotkey = settings_.hotkey;
-    bridge_->invoke(QStringLiteral("get_desktop_integration_state"), {{QStringLiteral("configuredHotkey"), hotkey}},
-                    [this, alive = alive_, hotkey](bridge::Result result) {
-                        if (!*alive || hotkey != settings_.hotkey)
-                            return;
-                        // Without an answer the report only carries the hotkey.
-                        integration_ = result && result->isObject()
-                                           ? result->toObject()
-                                           : QJsonObject{{QStringLiteral("configuredHotkey"), hotkey}};
-                        if (!hotkeyEntry_.isEmpty())
-                            integration_.insert(QStringLiteral("globalHotkey"), hotkeyEntry_);
-                        Q_EMIT changed();
-                    });
+    invoke(*bridge_, QStringLiteral("get_desktop_integration_state"), {{QStringLiteral("configuredHotkey"), hotkey}},
+           this, [this, hotkey](bridge::Result result) {
+               if (hotkey != settings_.hotkey)
+                   return;
+               // Without an answer the report only carries the hotkey.
+               integration_ = result && result->isObject() ? result->toObject()
+                                                           : QJsonObject{{QStringLiteral("configuredHotkey"), hotkey}};
+               if (!hotkeyEntry_.isEmpty())
+                   integration_.insert(QStringLiteral("globalHotkey"), hotkeyEntry_);
+               Q_EMIT changed();
+           });
 }
 
 void MainController::setHotkeyEntry(bool available, const QString &status, const QString &reason)
@@ -401,26 +400,25 @@ void MainController::registerDictationHotkey()
         return;
     }
     const std::uint64_t number = ++hotkeyRegistration_;
-    bridge_->invoke(QStringLiteral("register_global_hotkey"), {{QStringLiteral("accelerator"), accelerator}},
-                    [this, alive = alive_, number](bridge::Result result) {
-                        if (!*alive || number != hotkeyRegistration_)
-                            return;  // a newer registration has started
-                        if (!result) {
-                            hotkeyFailed_ = true;
-                            appendDiagnostic(QStringLiteral("hotkey registration failed: ") + result.error());
-                            setHotkeyEntry(false, QStringLiteral("not_configured"),
-                                           QStringLiteral("Registration failed: ") + result.error());
-                        } else {
-                            hotkeyRegistered_ = true;
-                            setHotkeyEntry(true, QStringLiteral("available"),
-                                           QStringLiteral("Global hotkey is registered with the OS."));
-                            hotkeyListener_ =
-                                bridge_->listen(QStringLiteral("orvik:hotkey"), [this](const QJsonValue &payload) {
-                                    handleHotkey(payload.toString());
-                                });
-                        }
-                        refreshCard();
-                    });
+    invoke(*bridge_, QStringLiteral("register_global_hotkey"), {{QStringLiteral("accelerator"), accelerator}}, this,
+           [this, number](bridge::Result result) {
+               if (number != hotkeyRegistration_)
+                   return;  // a newer registration has started
+               if (!result) {
+                   hotkeyFailed_ = true;
+                   appendDiagnostic(QStringLiteral("hotkey registration failed: ") + result.error());
+                   setHotkeyEntry(false, QStringLiteral("not_configured"),
+                                  QStringLiteral("Registration failed: ") + result.error());
+               } else {
+                   hotkeyRegistered_ = true;
+                   setHotkeyEntry(true, QStringLiteral("available"),
+                                  QStringLiteral("Global hotkey is registered with the OS."));
+                   hotkeyListener_ = bridge_->listen(QStringLiteral("orvik:hotkey"), [this](const QJsonValue &payload) {
+                       handleHotkey(payload.toString());
+                   });
+               }
+               refreshCard();
+           });
 }
 
 void MainController::unregisterDictationHotkey()
@@ -429,7 +427,7 @@ void MainController::unregisterDictationHotkey()
         return;
     if (hotkeyListener_)
         bridge_->unlisten(*std::exchange(hotkeyListener_, std::nullopt));
-    bridge_->invoke(QStringLiteral("unregister_global_hotkey"), {}, [](bridge::Result) {});
+    invokeAndForget(*bridge_, QStringLiteral("unregister_global_hotkey"));
 }
 
 // ---- host reactions -------------------------------------------------------
@@ -437,7 +435,7 @@ void MainController::unregisterDictationHotkey()
 void MainController::runCommand(const QString &name, const QJsonObject &args)
 {
     if (bridge_)
-        bridge_->invoke(name, args, [](bridge::Result) {});  // failures change nothing here
+        invokeAndForget(*bridge_, name, args);  // failures change nothing here
 }
 
 void MainController::appendDiagnostic(const QString &line)
