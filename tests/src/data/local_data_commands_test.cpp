@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(LocalDataCommandsTest, EveryCommandAnswersThroughTheBridge)
+TEST_F(LocalDataCommandsTest, TheMeetingCommandsAnswerThroughTheBridge)
 {
     auto started = invoke("start_meeting_capture");
     ASSERT_FALSE(started);
@@ -36,7 +36,10 @@ TEST_F(LocalDataCommandsTest, EveryCommandAnswersThroughTheBridge)
     ASSERT_TRUE(meetings) << meetings.error().toStdString();
     ASSERT_EQ(meetings->toArray().size(), 1);
     EXPECT_EQ(meetings->toArray()[0].toObject()["id"], (*status)["startedAt"]);
+}
 
+TEST_F(LocalDataCommandsTest, TheStyleCorpusCommandsAnswerThroughTheBridge)
+{
     auto corpus = invoke("style_corpus_status");
     ASSERT_TRUE(corpus) << corpus.error().toStdString();
     EXPECT_EQ(*corpus, (QJsonObject{{"indexed_messages", 0},
@@ -46,7 +49,10 @@ TEST_F(LocalDataCommandsTest, EveryCommandAnswersThroughTheBridge)
     auto forgotten = invoke("style_corpus_forget");
     ASSERT_TRUE(forgotten) << forgotten.error().toStdString();
     EXPECT_EQ(*forgotten, QJsonValue(QJsonValue::Null));
+}
 
+TEST_F(LocalDataCommandsTest, TheSpeakerMemoryCommandsAnswerThroughTheBridge)
+{
     const QJsonObject passphrase{{"passphrase", "eight chars"}};
     auto blob = invoke("speaker_memory_export", passphrase);
     ASSERT_TRUE(blob) << blob.error().toStdString();

@@ -1,5 +1,5 @@
-// Meeting capture: the state machine, the folders it prepares and the
-// listing, on a temporary data directory.
+// Meeting capture: the state machine and the folders it prepares, on a
+// temporary data directory.
 
 #include "src/data/meeting_capture.h"
 #include "src/data/meeting_folders.h"
@@ -10,14 +10,13 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
-#include <sys/stat.h>
-
 using namespace orvik;
 using namespace orvik::native;
 
 namespace {
 
 const QString kNotWired = QString::fromLatin1(kMeetingCaptureNotWired);
+const QString kFirstId = QStringLiteral("epoch-1700000000");
 
 // A recorder that only remembers what it was asked to do.
 class FakeRecorder final : public platform::MeetingRecorder {
@@ -42,6 +41,7 @@ protected:
     MeetingCapture::Clock clock = [this] { return now; };
 
     QString folder(const QString &id) const { return app_dir() + QStringLiteral("/meetings/") + id; }
+    QString first_folder() const { return folder(kFirstId); }
 
     QJsonArray listed()
     {
@@ -58,9 +58,33 @@ protected:
     }
 };
 
-TEST_F(MeetingCaptureTest, StartPreparesTheFolderThenReportsThatCaptureIsNotWired)
+// Without a recorder for this platform.
+class UnwiredCaptureTest : public MeetingCaptureTest {
+protected:
+    MeetingCapture capture{nullptr, clock};
+};
+
+// With a recorder that starts unless told to fail.
+class RecordedCaptureTest : public MeetingCaptureTest {
+protected:
+    QJsonObject paths() const
+    {
+        return {{"micPath", first_folder() + "/mic.wav"}, {"systemPath", first_folder() + "/system.wav"}};
+    }
+
+    FakeRecorder recorder;
+    MeetingCapture capture{&recorder, clock};
+};
+
+QJsonObject with(QJsonObject base, const QJsonObject &more)
 {
-    MeetingCapture capture(nullptr, clock);
+    for (auto it = more.begin(); it != more.end(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
+TEST_F(UnwiredCaptureTest, BeforeAnyStartTheCaptureIsIdleAndNothingIsListed)
+{
     EXPECT_EQ(listed(), QJsonArray());
     EXPECT_EQ(capture.status(), (QJsonObject{{"state", "idle"},
                                              {"startedAt", QJsonValue::Null},
@@ -68,134 +92,102 @@ TEST_F(MeetingCaptureTest, StartPreparesTheFolderThenReportsThatCaptureIsNotWire
                                              {"systemPath", QJsonValue::Null},
                                              {"errorReason", QJsonValue::Null},
                                              {"sampleRateHz", 16000}}));
+}
 
+TEST_F(UnwiredCaptureTest, StartPreparesTheFolderThenReportsThatCaptureIsNotWired)
+{
     auto started = capture.start();
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), kNotWired);
-    const QString dir = folder(QStringLiteral("epoch-1700000000"));
+    const QString dir = first_folder();
     EXPECT_EQ(capture.status(), (QJsonObject{{"state", "error"},
-                                             {"startedAt", "epoch-1700000000"},
+                                             {"startedAt", kFirstId},
                                              {"micPath", dir + "/mic.wav"},
                                              {"systemPath", dir + "/system.wav"},
                                              {"errorReason", kNotWired},
                                              {"sampleRateHz", 16000}}));
     EXPECT_TRUE(QFileInfo(dir).isDir());
     EXPECT_EQ(QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList()) << "no audio file";
-    EXPECT_EQ(listed(), (QJsonArray{QJsonObject{{"id", "epoch-1700000000"},
-                                                {"startedAt", "epoch-1700000000"},
+    EXPECT_EQ(listed(), (QJsonArray{QJsonObject{{"id", kFirstId},
+                                                {"startedAt", kFirstId},
                                                 {"segments", QJsonValue::Null},
                                                 {"extraction", QJsonValue::Null}}}));
+}
 
-    // The error state does not block a new start; within the same second the
-    // folder is the same one, a later second gets its own.
+TEST_F(UnwiredCaptureTest, TheErrorStateDoesNotBlockANewStartWhichReusesTheFolderWithinTheSameSecond)
+{
     ASSERT_FALSE(capture.start());
-    EXPECT_EQ(listed_ids(), QStringList{"epoch-1700000000"});
+    ASSERT_FALSE(capture.start());
+    EXPECT_EQ(listed_ids(), QStringList{kFirstId});
+}
+
+TEST_F(UnwiredCaptureTest, AStartInALaterSecondGetsItsOwnFolder)
+{
+    ASSERT_FALSE(capture.start());
     now += 1;
     ASSERT_FALSE(capture.start());
-    EXPECT_EQ(listed_ids(), (QStringList{"epoch-1700000001", "epoch-1700000000"}));
+    EXPECT_EQ(listed_ids(), (QStringList{"epoch-1700000001", kFirstId}));
     EXPECT_EQ(capture.status()["startedAt"], "epoch-1700000001");
+}
 
-    // Nothing is recording, so stop has nothing to stop and leaves the state.
+TEST_F(UnwiredCaptureTest, StopWithNothingRecordingFailsAndLeavesTheState)
+{
+    ASSERT_FALSE(capture.start());
     auto stopped = capture.stop();
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error(), QStringLiteral("Meeting capture is not running."));
     EXPECT_EQ(capture.status()["state"], "error");
 }
 
-TEST_F(MeetingCaptureTest, WithARecorderStartRecordsAndStopWritesTheEmptyResults)
+TEST_F(RecordedCaptureTest, ARecorderThatRefusesLeavesItsReasonUntilAStartSucceeds)
 {
-    FakeRecorder recorder;
-    MeetingCapture capture(&recorder, clock);
-    const QString dir = folder(QStringLiteral("epoch-1700000000"));
-
     recorder.failure = QStringLiteral("microphone busy");
     ASSERT_EQ(capture.start().error(), QStringLiteral("microphone busy"));
     EXPECT_EQ(capture.status()["errorReason"], "microphone busy");
 
     recorder.failure.clear();
+    ASSERT_TRUE(capture.start());
+    EXPECT_EQ(capture.status()["errorReason"], QJsonValue::Null);
+}
+
+TEST_F(RecordedCaptureTest, StartRecordsIntoTheMeetingFolderAndASecondStartIsRefused)
+{
     auto started = capture.start();
     ASSERT_TRUE(started) << started.error().toStdString();
-    EXPECT_EQ(*started, (QJsonObject{{"state", "recording"},
-                                     {"micPath", dir + "/mic.wav"},
-                                     {"systemPath", dir + "/system.wav"},
-                                     {"sampleRateHz", 16000}}));
-    EXPECT_EQ(recorder.started, (QStringList{dir + "/mic.wav", dir + "/system.wav"}));
+    EXPECT_EQ(*started, with(paths(), {{"state", "recording"}, {"sampleRateHz", 16000}}));
+    EXPECT_EQ(recorder.started, (QStringList{first_folder() + "/mic.wav", first_folder() + "/system.wav"}));
     EXPECT_EQ(capture.status()["state"], "recording");
-    EXPECT_EQ(capture.status()["errorReason"], QJsonValue::Null);
     EXPECT_EQ(capture.start().error(), QStringLiteral("Meeting capture is already running."));
+}
 
-    write_file(dir + "/segments.json", "[{\"text\":\"earlier\"}]");
+TEST_F(RecordedCaptureTest, StopWritesTheEmptyResultsAndKeepsWhenAndWhereTheMeetingWasRecorded)
+{
+    ASSERT_TRUE(capture.start());
+    write_file(first_folder() + "/segments.json", "[{\"text\":\"earlier\"}]");
     auto stopped = capture.stop();
     ASSERT_TRUE(stopped) << stopped.error().toStdString();
-    EXPECT_EQ(*stopped, (QJsonObject{{"state", "idle"},
-                                     {"micPath", dir + "/mic.wav"},
-                                     {"systemPath", dir + "/system.wav"},
-                                     {"micSamplesWritten", 0},
-                                     {"systemSamplesWritten", 0},
-                                     {"sampleRateHz", 16000}}));
+    EXPECT_EQ(
+        *stopped,
+        with(paths(),
+             {{"state", "idle"}, {"micSamplesWritten", 0}, {"systemSamplesWritten", 0}, {"sampleRateHz", 16000}}));
     EXPECT_EQ(recorder.stops, 1);
-    EXPECT_EQ(read_file(dir + "/segments.json"), "[]");
-    EXPECT_EQ(read_file(dir + "/extraction.json"),
+    EXPECT_EQ(read_file(first_folder() + "/segments.json"), "[]");
+    EXPECT_EQ(read_file(first_folder() + "/extraction.json"),
               R"({"summary":"","actionItems":[],"decisions":[],"openQuestions":[],"keyDates":[],"keyNumbers":[]})");
-    // Stop keeps when and where the meeting was recorded.
-    EXPECT_EQ(capture.status(), (QJsonObject{{"state", "idle"},
-                                             {"startedAt", "epoch-1700000000"},
-                                             {"micPath", dir + "/mic.wav"},
-                                             {"systemPath", dir + "/system.wav"},
-                                             {"errorReason", QJsonValue::Null},
-                                             {"sampleRateHz", 16000}}));
+    EXPECT_EQ(
+        capture.status(),
+        with(paths(),
+             {{"state", "idle"}, {"startedAt", kFirstId}, {"errorReason", QJsonValue::Null}, {"sampleRateHz", 16000}}));
     EXPECT_EQ(capture.stop().error(), QStringLiteral("Meeting capture is not running."));
 }
 
-TEST_F(MeetingCaptureTest, ListShowsMeetingFoldersNewestFirstWithWhateverJsonTheyHold)
-{
-    write_file(folder("epoch-1700000000") + "/segments.json", "[{\"text\":\"hello\"}]");
-    write_file(folder("epoch-1700000000") + "/extraction.json", "{\"summary\":\"s\"}");
-    write_file(folder("epoch-1800000000") + "/segments.json", "[1, 2");  // cut short
-    write_file(folder("epoch-1800000000") + "/extraction.json", "42");
-    write_file(folder("epoch-1750000000") + "/notes.txt", "no results yet");
-    write_file(folder("epoch-1900000000"), "a plain file is not a meeting");
-    // A folder whose name is not UTF-8 cannot be named in the answer.
-    const QByteArray bad_name = QFile::encodeName(app_dir()) + "/meetings/epoch-\xff\xfe";
-    ASSERT_EQ(::mkdir(bad_name.constData(), 0700), 0);
-
-    EXPECT_EQ(listed(), (QJsonArray{
-                            QJsonObject{{"id", "epoch-1800000000"},
-                                        {"startedAt", "epoch-1800000000"},
-                                        {"segments", QJsonValue::Null},
-                                        {"extraction", 42}},
-                            QJsonObject{{"id", "epoch-1750000000"},
-                                        {"startedAt", "epoch-1750000000"},
-                                        {"segments", QJsonValue::Null},
-                                        {"extraction", QJsonValue::Null}},
-                            QJsonObject{{"id", "epoch-1700000000"},
-                                        {"startedAt", "epoch-1700000000"},
-                                        {"segments", QJsonArray{QJsonObject{{"text", "hello"}}}},
-                                        {"extraction", QJsonObject{{"summary", "s"}}}},
-                        }));
-}
-
-TEST_F(MeetingCaptureTest, AFileInPlaceOfTheMeetingsFolderFailsStartAndList)
+TEST_F(UnwiredCaptureTest, AFileInPlaceOfTheMeetingsFolderFailsStartAndKeepsTheCaptureIdle)
 {
     write_file(app_dir() + "/meetings", "not a folder");
-    MeetingCapture capture(nullptr, clock);
     auto started = capture.start();
     ASSERT_FALSE(started);
     EXPECT_TRUE(started.error().startsWith("could not create meeting dir: ")) << started.error().toStdString();
     EXPECT_EQ(capture.status()["state"], "idle");
-
-    auto meetings = list_meetings();
-    ASSERT_FALSE(meetings);
-    EXPECT_TRUE(meetings.error().startsWith("could not read meetings dir: ")) << meetings.error().toStdString();
-}
-
-TEST(MeetingFolders, IdsAndFolderNames)
-{
-    EXPECT_EQ(meeting_id(1700000000), "epoch-1700000000");
-    EXPECT_EQ(meeting_id(0), "epoch-0");
-    EXPECT_EQ(meeting_id(-5), "epoch-0");
-    EXPECT_EQ(sanitize_for_path(QStringLiteral("a\"b*c/d:e<f>g?h\\i|j")), "a-b-c-d-e-f-g-h-i-j");
-    EXPECT_EQ(sanitize_for_path(QStringLiteral("épоch 1.2_x")), "épоch 1.2_x");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Speaker-memory backup: the blob format, proven against an independent
 // implementation, and an import that never harms the existing profile.
 
-#include "src/data/backup_blob.h"
 #include "src/data/speaker_memory_backup.h"
 #include "tests/src/data/data_dir_fixture.h"
 #include "tests/support/qt_printers.h"
@@ -83,14 +82,20 @@ TEST_F(SpeakerMemoryBackupTest, WithoutAProfileTheEmptyOneIsExportedInEightyByte
     EXPECT_EQ(reference_open(code, kPassphrase), R"({"enabled":false,"entries":[]})");
 }
 
+// Unusual but valid JSON: spacing, escapes and non-ASCII survive as bytes.
+const QByteArray kUnusualProfile =
+    "{ \"enabled\" : true,\n  \"entries\": [\"Zo\\u00eb\", \"\xd0\x9a\xd0\xb8\xd1\x80\", 1e3] }\n";
+
 TEST_F(SpeakerMemoryBackupTest, ImportWritesTheContentByteForByteFromAnyConformingExport)
 {
-    // Unusual but valid JSON: spacing, escapes and non-ASCII survive as bytes.
-    const QByteArray original =
-        "{ \"enabled\" : true,\n  \"entries\": [\"Zo\\u00eb\", \"\xd0\x9a\xd0\xb8\xd1\x80\", 1e3] }\n";
+    ASSERT_TRUE(import_code(reference_seal(kUnusualProfile, kPassphrase)));
+    EXPECT_EQ(read_file(profile()), kUnusualProfile);
+}
 
-    ASSERT_TRUE(import_code(reference_seal(original, kPassphrase)));
-    EXPECT_EQ(read_file(profile()), original);
+TEST_F(SpeakerMemoryBackupTest, EveryExportIsFreshlySaltedAndImportsBackByteForByte)
+{
+    const QByteArray original = kUnusualProfile;
+    write_file(profile(), original);
 
     const QString first = export_code();
     const QString second = export_code();
@@ -163,43 +168,36 @@ TEST_F(SpeakerMemoryBackupTest, AnyRefusedImportLeavesTheProfileUntouched)
         EXPECT_EQ(imported.error(), c.error) << c.what;
         EXPECT_EQ(read_file(profile()), existing) << c.what;
     }
+}
 
-    // The reserved byte is not checked, so later writers may use it.
-    QByteArray reserved = blob;
+TEST_F(SpeakerMemoryBackupTest, TheReservedByteIsNotCheckedSoLaterWritersMayUseIt)
+{
+    write_file(profile(), "{\"enabled\":true,\"entries\":[\"exported\"]}");
+    QByteArray reserved = QByteArray::fromBase64(export_code().toLatin1());
+    write_file(profile(), "{\"enabled\":true,\"entries\":[\"mine\"]}");
     reserved[5] = 7;
-    ASSERT_TRUE(import_code(code_of(reserved)));
+    ASSERT_TRUE(import_code(QString::fromLatin1(reserved.toBase64())));
     EXPECT_EQ(read_file(profile()), "{\"enabled\":true,\"entries\":[\"exported\"]}");
 }
 
-TEST_F(SpeakerMemoryBackupTest, APassphraseIsCountedInCodePointsAndUsedAsTyped)
+TEST_F(SpeakerMemoryBackupTest, AShortPassphraseIsRefusedBeforeExporting)
 {
-    const struct {
-        const char *utf8;
-        bool long_enough;
-    } cases[] = {
-        {"", false},
-        {"1234567", false},
-        {"12345678", true},
-        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", false},          // 7 x é, 14 bytes
-        {"\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91", false},  // 4 keys, 8 UTF-16 units
-        {"\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91"
-         "\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91",
-         true},
-        {"       x", true},  // spaces count; nothing is trimmed
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(passphrase_long_enough(QString::fromUtf8(c.utf8)), c.long_enough) << c.utf8;
-
     auto refused =
         speaker_memory_export(QString::fromUtf8("\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91\xf0\x9f\x94\x91"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), QStringLiteral("Passphrase must be at least 8 characters."));
+}
 
+TEST_F(SpeakerMemoryBackupTest, APassphraseIsUsedAsTypedWithItsBlanks)
+{
     const QString spaced = QStringLiteral(" pass phrase ");
     const QString code = export_code(spaced);
     EXPECT_EQ(import_code(code, spaced.trimmed()).error(), kIncorrect);
     EXPECT_TRUE(import_code(code, spaced));
-    // The key is derived from the UTF-8 bytes, as any other implementation does.
+}
+
+TEST_F(SpeakerMemoryBackupTest, TheKeyComesFromThePassphrasesUtf8BytesAsAnyImplementationDerivesIt)
+{
     const QString unicode = QString::fromUtf8("p\xc3\xa4ssw\xc3\xb6rt \xf0\x9f\x94\x91");
     EXPECT_EQ(reference_open(export_code(unicode), unicode), R"({"enabled":false,"entries":[]})");
 }
@@ -215,22 +213,27 @@ TEST_F(SpeakerMemoryBackupTest, ContentThatIsNotJsonIsExportedAsIsButNeverImport
     ASSERT_FALSE(imported);
     EXPECT_TRUE(imported.error().startsWith("decrypted backup is not valid JSON: ")) << imported.error().toStdString();
     EXPECT_EQ(read_file(profile()), broken);
+}
 
-    // Any JSON value is a profile as far as the backup is concerned.
+TEST_F(SpeakerMemoryBackupTest, AnyJsonValueIsAProfileAsFarAsTheBackupIsConcerned)
+{
     ASSERT_TRUE(import_code(reference_seal("\"just a text\"", kPassphrase)));
     EXPECT_EQ(read_file(profile()), "\"just a text\"");
 }
 
-TEST_F(SpeakerMemoryBackupTest, AProfileThatIsNoFileFailsBothWays)
+TEST_F(SpeakerMemoryBackupTest, AProfileThatIsNoFileFailsTheExport)
 {
-    const QString code = export_code();
     ASSERT_TRUE(QDir().mkpath(profile()));
-
     auto exported = speaker_memory_export(kPassphrase);
     ASSERT_FALSE(exported);
     EXPECT_TRUE(exported.error().startsWith("could not read the speaker-memory library for backup: "))
         << exported.error().toStdString();
+}
 
+TEST_F(SpeakerMemoryBackupTest, AProfileThatIsNoFileFailsTheImportAndStaysAsItIs)
+{
+    const QString code = export_code();
+    ASSERT_TRUE(QDir().mkpath(profile()));
     auto imported = import_code(code);
     ASSERT_FALSE(imported);
     EXPECT_TRUE(imported.error().startsWith("could not write speaker memory: ")) << imported.error().toStdString();

@@ -72,22 +72,29 @@ protected:
     QString file() const { return app_file(QStringLiteral("style_corpus_status.json")); }
 };
 
-TEST_F(StyleCorpusFileTest, StatusReadsTheFileAndForgetRemovesIt)
+TEST_F(StyleCorpusFileTest, WithoutAFileTheStatusIsEmptyAndForgettingSucceeds)
 {
     auto status = style_corpus_status();
     ASSERT_TRUE(status) << status.error().toStdString();
     EXPECT_EQ(*status, kEmpty);
     ASSERT_TRUE(style_corpus_forget());
     EXPECT_FALSE(QFileInfo::exists(file()));
+}
 
+TEST_F(StyleCorpusFileTest, StatusReadsTheFile)
+{
     write_file(file(), R"({"indexed_messages":12,"provider":"mail","future":true})");
-    status = style_corpus_status();
+    auto status = style_corpus_status();
     ASSERT_TRUE(status) << status.error().toStdString();
     EXPECT_EQ(to_json(*status), (QJsonObject{{"indexed_messages", 12},
                                              {"last_synced_at", QJsonValue::Null},
                                              {"provider", "mail"},
                                              {"connected_account", QJsonValue::Null}}));
+}
 
+TEST_F(StyleCorpusFileTest, ForgetRemovesTheFile)
+{
+    write_file(file(), R"({"indexed_messages":12})");
     ASSERT_TRUE(style_corpus_forget());
     EXPECT_FALSE(QFileInfo::exists(file()));
     EXPECT_EQ(style_corpus_status().value_or(StyleCorpusStatus{1}), kEmpty);
@@ -109,9 +116,10 @@ TEST_F(StyleCorpusFileTest, ABrokenFileIsReportedNotGuessedAt)
         ASSERT_FALSE(status) << c.error;
         EXPECT_TRUE(status.error().startsWith(QString::fromUtf8(c.error))) << status.error().toStdString();
     }
+}
 
-    // A folder where the file should be can be neither read nor deleted.
-    ASSERT_TRUE(QFile::remove(file()));
+TEST_F(StyleCorpusFileTest, AFolderWhereTheFileShouldBeCanBeNeitherReadNorDeleted)
+{
     write_file(file() + "/inside", "x");
     auto status = style_corpus_status();
     ASSERT_FALSE(status);

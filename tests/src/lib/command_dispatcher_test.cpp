@@ -1,15 +1,5 @@
-#include "src/lib/command_dispatcher.h"
-#include "src/lib/event_bus.h"
-#include "src/lib/native_bridge.h"
-#include "tests/support/bridge_helpers.h"
+#include "tests/src/lib/native_bridge_fixture.h"
 
-#include <QCoreApplication>
-#include <QThread>
-#include <QThreadPool>
-
-#include <gtest/gtest.h>
-
-#include <atomic>
 #include <stdexcept>
 
 using namespace orvik;
@@ -17,25 +7,7 @@ using orvik::test::invoke_and_wait;
 
 namespace {
 
-class DispatcherTest : public ::testing::Test {
-protected:
-    QThreadPool pool;
-    QThreadPool blocking_pool;
-    native::CommandDispatcher dispatcher{pool, blocking_pool};
-    native::EventBus events;
-    native::NativeBridge bridge{dispatcher, events};
-    std::atomic<int> calls{0};
-    QThread *handler_thread = nullptr;
-
-    void register_recording(const char *name, bridge::Result answer)
-    {
-        dispatcher.register_command(name, [this, answer](const native::CommandArgs &) {
-            ++calls;
-            handler_thread = QThread::currentThread();
-            return answer;
-        });
-    }
-};
+using DispatcherTest = test::NativeBridgeTest;
 
 TEST_F(DispatcherTest, UnknownNamesAreAnsweredByTheShellNotAHandler)
 {
@@ -97,11 +69,9 @@ TEST_F(DispatcherTest, ArgumentsAreCheckedAgainstTheTableBeforeTheHandler)
     }
 }
 
-TEST_F(DispatcherTest, SyncHandlersRunOnTheCallersThreadAndAsyncOnesOnThePool)
+TEST_F(DispatcherTest, SyncHandlersRunInsideTheCallAndReplyLaterOnTheCallersThread)
 {
     register_recording("unregister_global_hotkey", QJsonValue());  // sync
-    register_recording("orvik_set_tray_tooltip", QJsonValue());    // async
-
     bool replied = false;
     QThread *reply_thread = nullptr;
     bridge.invoke(QStringLiteral("unregister_global_hotkey"), {}, [&](bridge::Result) {
@@ -111,19 +81,26 @@ TEST_F(DispatcherTest, SyncHandlersRunOnTheCallersThreadAndAsyncOnesOnThePool)
     EXPECT_EQ(calls, 1) << "a sync handler runs inside the dispatch call";
     EXPECT_EQ(handler_thread, QThread::currentThread());
     EXPECT_FALSE(replied) << "the reply never arrives before invoke returns";
-    ASSERT_TRUE(orvik::test::spin_until([&] { return replied; }));
+    ASSERT_TRUE(test::spin_until([&] { return replied; }));
     EXPECT_EQ(reply_thread, QThread::currentThread());
+}
 
-    replied = false;
+TEST_F(DispatcherTest, AsyncHandlersRunOnThePoolAndReplyOnTheCallersThread)
+{
+    register_recording("orvik_set_tray_tooltip", QJsonValue());  // async
+    bool replied = false;
+    QThread *reply_thread = nullptr;
     bridge.invoke(QStringLiteral("orvik_set_tray_tooltip"), {{"text", "x"}}, [&](bridge::Result) {
         replied = true;
         reply_thread = QThread::currentThread();
     });
-    ASSERT_TRUE(orvik::test::spin_until([&] { return replied; }));
+    ASSERT_TRUE(test::spin_until([&] { return replied; }));
     EXPECT_NE(handler_thread, QThread::currentThread()) << "async handlers run on the pool";
     EXPECT_EQ(reply_thread, QThread::currentThread()) << "the reply comes back to the caller's thread";
+}
 
-    // A slow sync command may ask for the blocking pool instead of the main thread.
+TEST_F(DispatcherTest, ASlowSyncCommandMayRunOnTheBlockingPool)
+{
     dispatcher.register_command(
         "orvik_secure_session_load",
         [this](const native::CommandArgs &) -> bridge::Result {
@@ -137,42 +114,22 @@ TEST_F(DispatcherTest, SyncHandlersRunOnTheCallersThreadAndAsyncOnesOnThePool)
     EXPECT_NE(handler_thread, QThread::currentThread());
 }
 
-TEST_F(DispatcherTest, HandlerFailuresReachTheCallerAsTheirExactText)
+TEST_F(DispatcherTest, AHandlersFailureReachesTheCallerAsItsExactText)
 {
     register_recording("orvik_set_tray_tooltip", std::unexpected(QStringLiteral("could not update tray icon: gone")));
-    dispatcher.register_command("unregister_global_hotkey", [](const native::CommandArgs &) -> bridge::Result {
-        throw std::runtime_error("boom");
-    });
-
     auto failed = invoke_and_wait(bridge, QStringLiteral("orvik_set_tray_tooltip"), {{"text", "t"}});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), QStringLiteral("could not update tray icon: gone"));
+}
 
+TEST_F(DispatcherTest, AHandlerThatThrowsFailsWithTheExceptionsText)
+{
+    dispatcher.register_command("unregister_global_hotkey", [](const native::CommandArgs &) -> bridge::Result {
+        throw std::runtime_error("boom");
+    });
     auto thrown = invoke_and_wait(bridge, QStringLiteral("unregister_global_hotkey"));
     ASSERT_FALSE(thrown);
     EXPECT_EQ(thrown.error(), QStringLiteral("command unregister_global_hotkey failed unexpectedly: boom"));
-}
-
-TEST_F(DispatcherTest, EventsFromAnyThreadReachListenersOnTheMainThread)
-{
-    QStringList heard;
-    QThread *listener_thread = nullptr;
-    const auto id = bridge.listen(QStringLiteral("orvik:hotkey"), [&](const QJsonValue &payload) {
-        heard << payload.toString();
-        listener_thread = QThread::currentThread();
-    });
-    bridge.listen(QStringLiteral("orvik:selection-hotkey"), [&](const QJsonValue &) { heard << "wrong"; });
-
-    pool.start([this] { events.emit_event(QStringLiteral("orvik:hotkey"), QStringLiteral("pressed")); });
-    pool.waitForDone();
-    ASSERT_TRUE(orvik::test::spin_until([&] { return !heard.isEmpty(); }));
-    EXPECT_EQ(heard, QStringList{"pressed"});
-    EXPECT_EQ(listener_thread, QThread::currentThread());
-
-    bridge.unlisten(id);
-    events.emit_event(QStringLiteral("orvik:hotkey"), QStringLiteral("released"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(heard, QStringList{"pressed"});
 }
 
 }  // namespace

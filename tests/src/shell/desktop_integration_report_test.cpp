@@ -63,14 +63,18 @@ TEST_F(IntegrationReport, MatchesTheStoredTextIgnoringOnlyAsciiCase)
     }
 }
 
-TEST_F(IntegrationReport, FollowsTheSlotTextThroughFailedCalls)
+TEST_F(IntegrationReport, StillReportsAHotkeyWhoseUnregisterFailed)
 {
+    // The slot's text survives a failed unregister.
     register_dictation(QStringLiteral("Alt+Space"));
     shortcuts_->unregister_failure = QStringLiteral("server gone");
     ASSERT_FALSE(invoke("unregister_global_hotkey"));
-    EXPECT_TRUE(hotkey_entry(QStringLiteral("Alt+Space")).value(QStringLiteral("registered")).toBool())
-        << "the text survives a failed unregister";
+    EXPECT_TRUE(hotkey_entry(QStringLiteral("Alt+Space")).value(QStringLiteral("registered")).toBool());
+}
 
+TEST_F(IntegrationReport, NoLongerReportsAHotkeyWhoseReRegistrationFailed)
+{
+    register_dictation(QStringLiteral("Alt+Space"));
     shortcuts_->register_failure = QStringLiteral("taken");
     ASSERT_FALSE(invoke("register_global_hotkey", {{QStringLiteral("accelerator"), QStringLiteral("Alt+Space")}}));
     EXPECT_FALSE(hotkey_entry(QStringLiteral("Alt+Space")).value(QStringLiteral("registered")).toBool());

@@ -42,13 +42,17 @@ TEST_F(Hotkeys, AParseErrorLeavesTheCurrentRegistrationAlone)
     EXPECT_EQ(slot(true).accelerator, QStringLiteral("Alt+Space"));
 }
 
-TEST_F(Hotkeys, ReRegisteringReleasesTheOldHotkeyFirstAndAFailureLeavesNone)
+TEST_F(Hotkeys, ReRegisteringReleasesTheOldHotkey)
 {
     ASSERT_TRUE(invoke("register_global_hotkey", accelerator(QStringLiteral("Alt+Space"))));
     ASSERT_TRUE(invoke("register_global_hotkey", accelerator(QStringLiteral("Cmd+K"))));
     EXPECT_FALSE(shortcuts_->is_registered(kAltSpace));
     EXPECT_TRUE(shortcuts_->is_registered(kSuperK));
+}
 
+TEST_F(Hotkeys, AFailedReRegistrationLeavesNoHotkey)
+{
+    ASSERT_TRUE(invoke("register_global_hotkey", accelerator(QStringLiteral("Cmd+K"))));
     shortcuts_->register_failure = QStringLiteral("the key combination is taken");
     auto result = invoke("register_global_hotkey", accelerator(QStringLiteral("Alt+Space")));
     ASSERT_FALSE(result);
@@ -58,7 +62,7 @@ TEST_F(Hotkeys, ReRegisteringReleasesTheOldHotkeyFirstAndAFailureLeavesNone)
     EXPECT_FALSE(slot(true).hotkey);
 }
 
-TEST_F(Hotkeys, FailureTextsNameTheSlot)
+TEST_F(Hotkeys, RegistrationFailuresNameTheSelectionSlotButParseErrorsDoNot)
 {
     shortcuts_->register_failure = QStringLiteral("taken");
     auto result = invoke("register_selection_transform_hotkey", accelerator(QStringLiteral("Alt+\"")));
@@ -67,12 +71,14 @@ TEST_F(Hotkeys, FailureTextsNameTheSlot)
     result = invoke("register_selection_transform_hotkey", accelerator(QStringLiteral("Alt+\tX")));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), QStringLiteral("Could not register selection-transform hotkey \"Alt+\\tX\": taken"));
+}
 
-    shortcuts_->register_failure.clear();
+TEST_F(Hotkeys, UnregistrationFailuresNameTheSlot)
+{
     ASSERT_TRUE(invoke("register_selection_transform_hotkey", accelerator(QStringLiteral("Alt+X"))));
     ASSERT_TRUE(invoke("register_global_hotkey", accelerator(QStringLiteral("Alt+Space"))));
     shortcuts_->unregister_failure = QStringLiteral("server gone");
-    result = invoke("unregister_selection_transform_hotkey");
+    auto result = invoke("unregister_selection_transform_hotkey");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), QStringLiteral("Could not unregister selection-transform hotkey: server gone"));
     result = invoke("unregister_global_hotkey");
@@ -87,8 +93,14 @@ TEST_F(Hotkeys, AFailedUnregisterKeepsTheTextButNotTheHotkey)
     ASSERT_FALSE(invoke("unregister_global_hotkey"));
     EXPECT_EQ(slot(true).accelerator, QStringLiteral("Alt+Space"));
     EXPECT_FALSE(slot(true).hotkey);
+}
 
-    // Nothing is left to release, so the next call succeeds and clears the text.
+TEST_F(Hotkeys, AfterAFailedUnregisterTheNextOneSucceedsAndClearsTheText)
+{
+    ASSERT_TRUE(invoke("register_global_hotkey", accelerator(QStringLiteral("Alt+Space"))));
+    shortcuts_->unregister_failure = QStringLiteral("server gone");
+    ASSERT_FALSE(invoke("unregister_global_hotkey"));
+    // The failed call already let go of the hotkey; only the text is left.
     EXPECT_EQ(invoke("unregister_global_hotkey"), test::kNull);
     EXPECT_FALSE(slot(true).accelerator);
     EXPECT_EQ(shortcuts_->unregistered.size(), 1u);

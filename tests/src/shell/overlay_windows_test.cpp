@@ -54,29 +54,55 @@ TEST_F(Overlays, TheIndicatorIsACreatedOnceFocuslessBadge)
     const Qt::WindowFlags flags = badge->windowFlags();
     for (Qt::WindowType flag : {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowDoesNotAcceptFocus})
         EXPECT_TRUE(flags.testFlag(flag)) << flag;
+}
 
+TEST_F(Overlays, AnExistingIndicatorIsReusedWhereItStands)
+{
+    ASSERT_EQ(invoke("orvik_show_recording_indicator"), test::kNull);
+    QWidget *badge = indicator();
+    ASSERT_NE(badge, nullptr);
     badge->move(10, 10);
     ASSERT_TRUE(phase("recording"));
     EXPECT_EQ(indicator(), badge);
     EXPECT_EQ(badge->pos(), QPoint(10, 10)) << "an existing indicator keeps its place";
 }
 
-TEST_F(Overlays, VisiblePhasesAnnounceShowAndArmTheirAutoHide)
+TEST_F(Overlays, RecordingStaysUntilTheNextPhase)
 {
-    auto &phases = record("orvik:indicator-phase");
     ASSERT_EQ(phase("recording"), test::kNull);
-    EXPECT_TRUE(timers_->pending_delays().empty()) << "recording stays until the next phase";
+    EXPECT_TRUE(indicator()->isVisible());
+    EXPECT_TRUE(timers_->pending_delays().empty());
+}
+
+TEST_F(Overlays, ProcessingHidesAfterNinetySeconds)
+{
+    ASSERT_EQ(phase("recording"), test::kNull);
     ASSERT_EQ(phase("processing"), test::kNull);
+    EXPECT_TRUE(indicator()->isVisible());
     EXPECT_EQ(timers_->pending_delays(), (std::vector<std::chrono::milliseconds>{90s}));
     timers_->elapse();
-    EXPECT_FALSE(indicator()->isVisible()) << "processing hides after its delay";
+    EXPECT_FALSE(indicator()->isVisible());
+}
+
+TEST_F(Overlays, DoneShowsAHiddenIndicatorAndHidesItAfterItsDelay)
+{
+    ASSERT_EQ(phase("processing"), test::kNull);
+    timers_->elapse();
+    ASSERT_FALSE(indicator()->isVisible());
 
     ASSERT_EQ(phase("done"), test::kNull);
     EXPECT_TRUE(indicator()->isVisible());
     EXPECT_EQ(timers_->pending_delays(), (std::vector<std::chrono::milliseconds>{720ms}));
     timers_->elapse();
     EXPECT_FALSE(indicator()->isVisible());
+}
 
+TEST_F(Overlays, EachVisiblePhaseIsAnnounced)
+{
+    auto &phases = record("orvik:indicator-phase");
+    ASSERT_EQ(phase("recording"), test::kNull);
+    ASSERT_EQ(phase("processing"), test::kNull);
+    ASSERT_EQ(phase("done"), test::kNull);
     ASSERT_TRUE(test::spin_until([&] { return phases.size() == 3; }));
     EXPECT_EQ(phases, (std::vector<QJsonValue>{QStringLiteral("recording"), QStringLiteral("processing"),
                                                QStringLiteral("done")}));
@@ -99,13 +125,16 @@ TEST_F(Overlays, AnyLaterIndicatorCommandCancelsAnArmedHide)
     }
 }
 
-TEST_F(Overlays, HiddenAndHideOnlyHideAndNeverCreate)
+TEST_F(Overlays, HiddenAndHideNeverCreateTheIndicator)
 {
-    auto &phases = record("orvik:indicator-phase");
     EXPECT_EQ(phase("hidden"), test::kNull);
     EXPECT_EQ(invoke("orvik_hide_recording_indicator"), test::kNull);
     EXPECT_EQ(indicator(), nullptr);
+}
 
+TEST_F(Overlays, HiddenAndHideHideTheIndicatorAndHiddenIsNotAnnounced)
+{
+    auto &phases = record("orvik:indicator-phase");
     ASSERT_TRUE(phase("done"));
     ASSERT_EQ(phase("hidden"), test::kNull);
     EXPECT_FALSE(indicator()->isVisible());
@@ -127,11 +156,13 @@ TEST_F(Overlays, AnUnknownPhaseFailsWithThePhaseAsPassed)
     EXPECT_EQ(indicator(), nullptr);
 }
 
-TEST_F(Overlays, TheFirstPreviewCreatesTheWindowAndLaterOnesPushTheText)
+TEST_F(Overlays, BeforeAnyPreviewThereIsNoTextToTake)
 {
-    auto &pushed = record("orvik:preview-text");
     EXPECT_EQ(invoke("orvik_take_preview_text"), test::kNull);
+}
 
+TEST_F(Overlays, TheFirstPreviewCreatesTheWindowWithTheText)
+{
     ASSERT_EQ(show_preview(QStringLiteral("first")), test::kNull);
     QWidget *window = preview();
     ASSERT_NE(window, nullptr);
@@ -141,7 +172,14 @@ TEST_F(Overlays, TheFirstPreviewCreatesTheWindowAndLaterOnesPushTheText)
     EXPECT_EQ(window->minimumSize(), QSize(360, 200));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(invoke("orvik_take_preview_text"), QJsonValue(QStringLiteral("first")));
+}
 
+TEST_F(Overlays, ALaterPreviewShowsTheSameWindowAndPushesTheText)
+{
+    auto &pushed = record("orvik:preview-text");
+    ASSERT_EQ(show_preview(QStringLiteral("first")), test::kNull);
+    QWidget *window = preview();
+    ASSERT_NE(window, nullptr);
     ASSERT_EQ(invoke("orvik_hide_preview_window"), test::kNull);
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(show_preview(QStringLiteral("   ")), test::kNull) << "blanks are text";

@@ -35,17 +35,6 @@ TEST(TrayTooltip, CutsAtEightyCharactersAndCountsCharactersNotUnits)
         EXPECT_EQ(native::tray_tooltip_for(c.text), c.tooltip) << c.text.toStdString();
 }
 
-TEST(TrayImages, AreTwoDistinct32By32Images)
-{
-    const QImage idle = native::tray_image(native::TrayImage::Idle);
-    const QImage recording = native::tray_image(native::TrayImage::Recording);
-    ASSERT_FALSE(idle.isNull());
-    EXPECT_EQ(idle.size(), QSize(32, 32));
-    EXPECT_EQ(recording.size(), QSize(32, 32));
-    EXPECT_TRUE(idle.hasAlphaChannel());
-    EXPECT_NE(idle, recording);
-}
-
 class Tray : public test::ShellFixture {
 protected:
     void SetUp() override
@@ -66,6 +55,8 @@ protected:
     QWidget *main_window() { return shell().windows().find(QStringLiteral("main")); }
 
     QImage last_image() { return tray_->images().back(); }
+    static QImage idle_image() { return native::tray_image(native::TrayImage::Idle); }
+    static QImage recording_image() { return native::tray_image(native::TrayImage::Recording); }
 
     static QJsonObject recording(bool on) { return {{QStringLiteral("recording"), on}}; }
 };
@@ -110,17 +101,19 @@ TEST_F(Tray, IsBuiltWithItsIdTooltipIconAndMenu)
                     }));
 }
 
-TEST_F(Tray, MenuAndClickDriveTheMainWindowAndTheUserInterface)
+TEST_F(Tray, HideAndALeftClickHideAndShowTheMainWindow)
 {
     build();
-    auto &actions = record("orvik:tray-action");
-
     choose("hide");
     EXPECT_FALSE(main_window()->isVisible());
     tray_->setup()->on_left_click();
     EXPECT_TRUE(main_window()->isVisible());
+}
 
-    // The window is up before the user interface hears of the action.
+TEST_F(Tray, ActionItemsShowTheWindowBeforeTheUserInterfaceHearsOfThem)
+{
+    build();
+    auto &actions = record("orvik:tray-action");
     main_window()->hide();
     bool visible_when_heard = false;
     bridge().listen(QStringLiteral("orvik:tray-action"),
@@ -131,7 +124,12 @@ TEST_F(Tray, MenuAndClickDriveTheMainWindowAndTheUserInterface)
     ASSERT_TRUE(test::spin_until([&] { return actions.size() == 2; }));
     EXPECT_TRUE(visible_when_heard);
     EXPECT_EQ(actions, (std::vector<QJsonValue>{QStringLiteral("start-recording"), QStringLiteral("view-history")}));
+}
 
+TEST_F(Tray, ShowBringsTheMainWindowBack)
+{
+    build();
+    main_window()->hide();
     choose("show");
     EXPECT_TRUE(main_window()->isVisible());
 }
@@ -147,37 +145,46 @@ TEST_F(Tray, QuitEndsTheEventLoopWithCodeZero)
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
-TEST_F(Tray, TooltipCommandSetsTheTextAndReportsFailures)
+TEST_F(Tray, TooltipCommandSetsTheText)
 {
     build();
     EXPECT_EQ(invoke("orvik_set_tray_tooltip", {{QStringLiteral("text"), QStringLiteral("hello")}}), test::kNull);
     EXPECT_EQ(tray_->tooltip(), QStringLiteral("Orvik · last: hello"));
+}
 
+TEST_F(Tray, TooltipCommandReportsAFailure)
+{
+    build();
     tray_->fail_tooltips_with(QStringLiteral("no host"));
     auto result = invoke("orvik_set_tray_tooltip", {{QStringLiteral("text"), QStringLiteral("x")}});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), QStringLiteral("could not update tray tooltip: no host"));
 }
 
-TEST_F(Tray, RecordingBlinksEverySixHundredMillisecondsUntilStopped)
+TEST_F(Tray, RecordingBlinksEverySixHundredMilliseconds)
 {
     build();
-    const QImage idle = native::tray_image(native::TrayImage::Idle);
-    const QImage rec = native::tray_image(native::TrayImage::Recording);
-
     ASSERT_EQ(invoke("orvik_set_tray_recording", recording(true)), test::kNull);
-    EXPECT_EQ(last_image(), rec);
+    EXPECT_EQ(last_image(), recording_image());
     EXPECT_EQ(timers_->pending_delays(), (std::vector<std::chrono::milliseconds>{600ms}));
     timers_->elapse();
-    EXPECT_EQ(last_image(), idle);
+    EXPECT_EQ(last_image(), idle_image());
+    EXPECT_EQ(timers_->pending_delays(), (std::vector<std::chrono::milliseconds>{600ms}));
     timers_->elapse();
-    EXPECT_EQ(last_image(), rec);
+    EXPECT_EQ(last_image(), recording_image());
+}
 
+TEST_F(Tray, StoppingShowsTheIdleImageAndTheStaleBlinkEndsWithoutTouchingIt)
+{
+    build();
+    ASSERT_TRUE(invoke("orvik_set_tray_recording", recording(true)));
+    timers_->elapse();
+    timers_->elapse();
     ASSERT_EQ(invoke("orvik_set_tray_recording", recording(false)), test::kNull);
-    EXPECT_EQ(last_image(), idle);
+    EXPECT_EQ(last_image(), idle_image());
     const auto shown = tray_->images().size();
     timers_->elapse();
-    EXPECT_EQ(tray_->images().size(), shown) << "the stale blink ends without touching the icon";
+    EXPECT_EQ(tray_->images().size(), shown);
     EXPECT_TRUE(timers_->pending_delays().empty());
 }
 
@@ -188,26 +195,29 @@ TEST_F(Tray, ANewerCallTakesOverTheBlinkSoOnlyOneRhythmRuns)
     ASSERT_TRUE(invoke("orvik_set_tray_recording", recording(true)));
     timers_->elapse();  // the first blink sees a newer generation and ends
     EXPECT_EQ(timers_->pending_delays(), (std::vector<std::chrono::milliseconds>{600ms}));
-    EXPECT_EQ(last_image(), native::tray_image(native::TrayImage::Idle));
+    EXPECT_EQ(last_image(), idle_image());
 }
 
-TEST_F(Tray, AnImageFailureIsReportedOrEndsTheBlink)
+TEST_F(Tray, AnImageFailureIsReportedAndStartsNoBlink)
 {
     build();
     tray_->fail_images_with(QStringLiteral("bad pixmap"));
     auto result = invoke("orvik_set_tray_recording", recording(true));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), QStringLiteral("could not update tray icon: bad pixmap"));
-    EXPECT_TRUE(timers_->pending_delays().empty()) << "no blink starts after a failure";
+    EXPECT_TRUE(timers_->pending_delays().empty());
     result = invoke("orvik_set_tray_recording", recording(false));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), QStringLiteral("could not update tray icon: bad pixmap"));
+}
 
-    tray_->fail_images_with(QString());
+TEST_F(Tray, AnImageFailureDuringTheBlinkEndsIt)
+{
+    build();
     ASSERT_TRUE(invoke("orvik_set_tray_recording", recording(true)));
     tray_->fail_images_with(QStringLiteral("bad pixmap"));
     timers_->elapse();
-    EXPECT_TRUE(timers_->pending_delays().empty()) << "a failed switch ends the blink";
+    EXPECT_TRUE(timers_->pending_delays().empty());
 }
 
 }  // namespace

@@ -84,15 +84,18 @@ TEST_F(SelectionTest, ReadSelectionFailures)
     }
 }
 
-TEST_F(SelectionTest, SnapshotReturnsTheTextOrTheReadFailure)
+TEST_F(SelectionTest, SnapshotReturnsTheClipboardsText)
 {
     clipboard().set_content({{{QStringLiteral("text/plain"), QByteArray(" kept ")}}});
     auto snapshot = invoke("selection_transform_snapshot_clipboard");
     ASSERT_TRUE(snapshot) << qPrintable(snapshot.error());
     EXPECT_EQ(snapshot->toString(), QStringLiteral(" kept "));
+}
 
+TEST_F(SelectionTest, SnapshotReportsAReadFailure)
+{
     clipboard().fail_reads_with(QStringLiteral("no owner"));
-    snapshot = invoke("selection_transform_snapshot_clipboard");
+    auto snapshot = invoke("selection_transform_snapshot_clipboard");
     ASSERT_FALSE(snapshot);
     EXPECT_EQ(snapshot.error(), QStringLiteral("could not read clipboard: no owner"));
 }

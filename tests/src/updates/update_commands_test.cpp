@@ -227,51 +227,63 @@ TEST_F(UpdateCommandsTest, AFailedCheckIsAnErrorForBothCommands)
     expect_current_version_untouched();
 }
 
-TEST_F(UpdateCommandsTest, InstallsWithProgressAndRestartsIntoTheNewVersion)
+TEST_F(UpdateCommandsTest, InstallingReplacesTheWholeTreeWithoutRestarting)
 {
-    struct Case {
-        const char *name;
-        bool announce_size;
-    };
-    for (const Case c : {Case{"known size", true}, Case{"unknown size", false}}) {
-        SCOPED_TRACE(c.name);
-        fresh_install_tree();
-        serve_archive({.announce_size = c.announce_size, .chunk = 4096});
-        const qint64 size = QFileInfo(archive_).size();
+    EXPECT_EQ(invoke("orvik_install_update"), QJsonValue("installed:0.6.0"));
+    EXPECT_EQ(installed_app(), QString::fromLatin1(kNewApp));
+    EXPECT_TRUE(QFile::exists(root_ + QStringLiteral("/share/orvik/new.txt")));
+    EXPECT_FALSE(QFile::exists(root_ + QStringLiteral("/share/orvik/old.txt"))) << "the whole tree was replaced";
+    EXPECT_EQ(leftovers(), QStringList{QStringLiteral("orvik")});
+    EXPECT_EQ(restarts_, 0) << "installing does not restart";
+}
 
-        EXPECT_EQ(invoke("orvik_install_update"), QJsonValue("installed:0.6.0"));
-        ASSERT_TRUE(test::spin_until([&] { return !events_.empty() && events_.back().downloaded == size; }));
-        EXPECT_GT(events_.size(), 5u) << "progress arrives while the archive streams in";
-        for (std::size_t i = 0; i < events_.size(); ++i) {
-            const auto &e = events_[i];
-            if (i > 0) {
-                EXPECT_GT(e.downloaded, events_[i - 1].downloaded);
-            }
-            if (c.announce_size) {
-                EXPECT_EQ(e.total, QJsonValue(size));
-                EXPECT_EQ(e.percent, QJsonValue(qint64(e.downloaded * 100 / size)));
-                if (i > 0) {
-                    EXPECT_NE(e.percent, events_[i - 1].percent) << "one event per percent step";
-                }
-            } else {
-                EXPECT_TRUE(e.total.isNull());
-                EXPECT_TRUE(e.percent.isNull());
-            }
+TEST_F(UpdateCommandsTest, ProgressOfAnAnnouncedSizeCountsUpInPercentSteps)
+{
+    serve_archive({.announce_size = true, .chunk = 4096});
+    const qint64 size = QFileInfo(archive_).size();
+    EXPECT_EQ(invoke("orvik_install_update"), QJsonValue("installed:0.6.0"));
+    ASSERT_TRUE(test::spin_until([&] { return !events_.empty() && events_.back().downloaded == size; }));
+    EXPECT_GT(events_.size(), 5u) << "progress arrives while the archive streams in";
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const auto &e = events_[i];
+        EXPECT_EQ(e.total, QJsonValue(size));
+        EXPECT_EQ(e.percent, QJsonValue(qint64(e.downloaded * 100 / size)));
+        if (i > 0) {
+            EXPECT_GT(e.downloaded, events_[i - 1].downloaded);
+            EXPECT_NE(e.percent, events_[i - 1].percent) << "one event per percent step";
         }
-
-        EXPECT_EQ(installed_app(), QString::fromLatin1(kNewApp));
-        EXPECT_TRUE(QFile::exists(root_ + QStringLiteral("/share/orvik/new.txt")));
-        EXPECT_FALSE(QFile::exists(root_ + QStringLiteral("/share/orvik/old.txt"))) << "the whole tree was replaced";
-        EXPECT_EQ(leftovers(), QStringList{QStringLiteral("orvik")});
-        EXPECT_EQ(restarts_, 0) << "installing does not restart";
-
-        EXPECT_EQ(invoke("orvik_restart_app"), QJsonValue(QJsonValue::Null));
-        EXPECT_EQ(restarts_, 1);
-        events_.clear();
-        restarts_ = 0;
     }
+    EXPECT_EQ(installed_app(), QString::fromLatin1(kNewApp));
+}
 
-    // The real restart replaces its process with the installed app.
+TEST_F(UpdateCommandsTest, ProgressOfAnUnannouncedSizeCarriesNoTotalOrPercent)
+{
+    serve_archive({.announce_size = false, .chunk = 4096});
+    const qint64 size = QFileInfo(archive_).size();
+    EXPECT_EQ(invoke("orvik_install_update"), QJsonValue("installed:0.6.0"));
+    ASSERT_TRUE(test::spin_until([&] { return !events_.empty() && events_.back().downloaded == size; }));
+    EXPECT_GT(events_.size(), 5u) << "progress arrives while the archive streams in";
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const auto &e = events_[i];
+        if (i > 0) {
+            EXPECT_GT(e.downloaded, events_[i - 1].downloaded);
+        }
+        EXPECT_TRUE(e.total.isNull());
+        EXPECT_TRUE(e.percent.isNull());
+    }
+    EXPECT_EQ(installed_app(), QString::fromLatin1(kNewApp));
+}
+
+TEST_F(UpdateCommandsTest, TheRestartCommandRestartsOnce)
+{
+    ASSERT_EQ(invoke("orvik_install_update"), QJsonValue("installed:0.6.0"));
+    EXPECT_EQ(invoke("orvik_restart_app"), QJsonValue(QJsonValue::Null));
+    EXPECT_EQ(restarts_, 1);
+}
+
+TEST_F(UpdateCommandsTest, TheRealRestartReplacesItsProcessWithTheInstalledApp)
+{
+    ASSERT_EQ(invoke("orvik_install_update"), QJsonValue("installed:0.6.0"));
     QProcess probe;
     probe.start(QStringLiteral(ORVIK_RESTART_PROBE), {root_, QStringLiteral("--from-tray")});
     ASSERT_TRUE(probe.waitForFinished(30000));

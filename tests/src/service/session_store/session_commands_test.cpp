@@ -45,25 +45,45 @@ protected:
     std::shared_ptr<platform::FakeSecretStore> store_;
 };
 
-TEST_F(SessionCommands, SavesTrimmedLoadsAndClears)
+TEST_F(SessionCommands, NothingStoredLoadsAsTheEmptyText)
 {
     auto load = invoke("orvik_secure_session_load");
     ASSERT_TRUE(load) << qPrintable(load.error());
-    EXPECT_EQ(load->toString(), QString()) << "nothing stored yet loads as the empty text";
-    ASSERT_TRUE(invoke("orvik_secure_session_clear")) << "clearing nothing succeeds";
+    EXPECT_EQ(load->toString(), QString());
+}
 
+TEST_F(SessionCommands, ClearingNothingSucceeds)
+{
+    ASSERT_TRUE(invoke("orvik_secure_session_clear"));
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST_F(SessionCommands, TheLatestSaveIsKeptTrimmedAndLoadsBack)
+{
     ASSERT_TRUE(invoke("orvik_secure_session_save", {{"token", "  first-token\n"}}));
     ASSERT_TRUE(invoke("orvik_secure_session_save", {{"token", "\tsecond-token "}}));
     EXPECT_EQ(stored(), QStringLiteral("second-token"));
-    load = invoke("orvik_secure_session_load");
+    auto load = invoke("orvik_secure_session_load");
     ASSERT_TRUE(load) << qPrintable(load.error());
     EXPECT_EQ(load->toString(), QStringLiteral("second-token"));
+}
 
-    ASSERT_TRUE(invoke("orvik_secure_session_save", {{"token", "   "}})) << "a blank token signs out";
+TEST_F(SessionCommands, ABlankTokenSignsOutAndClearingAgainSucceeds)
+{
+    ASSERT_TRUE(invoke("orvik_secure_session_save", {{"token", "kept-token"}}));
+    ASSERT_TRUE(invoke("orvik_secure_session_save", {{"token", "   "}}));
     EXPECT_EQ(stored(), std::nullopt);
     ASSERT_TRUE(invoke("orvik_secure_session_clear"));
     ASSERT_TRUE(invoke("orvik_secure_session_clear"));
-    EXPECT_FALSE(store_->opened_on_gui_thread) << "a keychain prompt must never freeze the window";
+}
+
+TEST_F(SessionCommands, TheKeychainIsNeverOpenedOnTheGuiThread)
+{
+    // A keychain prompt there would freeze the window.
+    ASSERT_TRUE(invoke("orvik_secure_session_save", {{"token", "t"}}));
+    ASSERT_TRUE(invoke("orvik_secure_session_load"));
+    ASSERT_TRUE(invoke("orvik_secure_session_clear"));
+    EXPECT_FALSE(store_->opened_on_gui_thread);
 }
 
 TEST_F(SessionCommands, ReportsEachFailure)

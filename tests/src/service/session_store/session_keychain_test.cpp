@@ -40,25 +40,35 @@ protected:
             EXPECT_FALSE(line.contains(kToken)) << qPrintable(line);
     }
 
+    // The keyring lives as long as the test program: each test starts from no item.
+    void SetUp() override { ASSERT_TRUE(native::secure_session_clear(*store_)); }
+
     std::unique_ptr<platform::SecretStore> store_ = platform::make_system_secret_store();
 };
 
-TEST_F(SessionKeychain, StoresOneTrimmedTokenAndClearsIt)
+TEST_F(SessionKeychain, NoItemLoadsAsTheEmptyTextAndClearingNothingSucceeds)
 {
     auto loaded = native::secure_session_load(*store_);
     ASSERT_TRUE(loaded) << qPrintable(loaded.error());
-    EXPECT_EQ(*loaded, QString()) << "no item yet loads as the empty text";
-    EXPECT_TRUE(native::secure_session_clear(*store_)) << "clearing nothing succeeds";
+    EXPECT_EQ(*loaded, QString());
+    EXPECT_TRUE(native::secure_session_clear(*store_));
+}
 
+TEST_F(SessionKeychain, ASecondSaveReplacesTheFirstTrimmed)
+{
     ASSERT_TRUE(native::secure_session_save(*store_, QStringLiteral("an-older-token")));
     auto saved = native::secure_session_save(*store_, QStringLiteral("  ") + kToken + QStringLiteral("\n"));
     ASSERT_TRUE(saved) << qPrintable(saved.error());
-    loaded = native::secure_session_load(*store_);
+    auto loaded = native::secure_session_load(*store_);
     ASSERT_TRUE(loaded) << qPrintable(loaded.error());
-    EXPECT_EQ(*loaded, kToken) << "the second save replaced the first, trimmed";
+    EXPECT_EQ(*loaded, kToken);
+}
 
+TEST_F(SessionKeychain, ABlankSaveSignsOutAndClearingAgainSucceeds)
+{
+    ASSERT_TRUE(native::secure_session_save(*store_, kToken));
     ASSERT_TRUE(native::secure_session_save(*store_, QStringLiteral(" \t ")));
-    loaded = native::secure_session_load(*store_);
+    auto loaded = native::secure_session_load(*store_);
     ASSERT_TRUE(loaded) << qPrintable(loaded.error());
     EXPECT_EQ(*loaded, QString()) << "a blank save signs out";
     EXPECT_TRUE(native::secure_session_clear(*store_));

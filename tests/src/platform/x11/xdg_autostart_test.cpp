@@ -25,39 +25,62 @@ protected:
     void TearDown() override { qputenv("XDG_CONFIG_HOME", previous_); }
 
     QString entry_path() const { return config_.path() + QStringLiteral("/autostart/com.orvik.desktop.desktop"); }
+    QByteArray entry() const
+    {
+        QFile file(entry_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
 
     QTemporaryDir config_;
     QByteArray previous_;
+    platform::XdgAutostart autostart_{QStringLiteral("/opt/orvik/bin/orvik")};
 };
 
-TEST_F(AutostartTest, EnablingWritesTheEntryAndDisablingRemovesIt)
+const QByteArray kEntry = "[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Orvik\n"
+                          "Comment=Voice typing\n"
+                          "Exec=\"/opt/orvik/bin/orvik\"\n"
+                          "Terminal=false\n"
+                          "X-GNOME-Autostart-enabled=true\n";
+
+TEST_F(AutostartTest, TheEntryLivesInTheConfigurationFolderAndIsNotThereAtFirst)
 {
-    platform::XdgAutostart autostart(QStringLiteral("/opt/orvik/bin/orvik"));
-    EXPECT_EQ(autostart.is_enabled(), false);
     EXPECT_EQ(platform::XdgAutostart::entry_path(), entry_path()) << "XDG_CONFIG_HOME is honoured";
+    EXPECT_EQ(autostart_.is_enabled(), false);
+}
 
-    ASSERT_TRUE(autostart.enable());
-    QFile entry(entry_path());
-    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    EXPECT_EQ(entry.readAll(), QByteArray("[Desktop Entry]\n"
-                                          "Type=Application\n"
-                                          "Name=Orvik\n"
-                                          "Comment=Voice typing\n"
-                                          "Exec=\"/opt/orvik/bin/orvik\"\n"
-                                          "Terminal=false\n"
-                                          "X-GNOME-Autostart-enabled=true\n"));
-    EXPECT_EQ(autostart.is_enabled(), true);
-    ASSERT_TRUE(autostart.enable()) << "enabling twice is fine";
+TEST_F(AutostartTest, EnablingWritesTheEntry)
+{
+    ASSERT_TRUE(autostart_.enable());
+    EXPECT_EQ(entry(), kEntry);
+    EXPECT_EQ(autostart_.is_enabled(), true);
+}
 
-    ASSERT_TRUE(autostart.disable());
+TEST_F(AutostartTest, EnablingTwiceIsFine)
+{
+    ASSERT_TRUE(autostart_.enable());
+    ASSERT_TRUE(autostart_.enable());
+    EXPECT_EQ(entry(), kEntry);
+    EXPECT_EQ(autostart_.is_enabled(), true);
+}
+
+TEST_F(AutostartTest, DisablingRemovesTheEntry)
+{
+    ASSERT_TRUE(autostart_.enable());
+    ASSERT_TRUE(autostart_.disable());
     EXPECT_FALSE(QFile::exists(entry_path()));
-    EXPECT_EQ(autostart.is_enabled(), false);
-    EXPECT_TRUE(autostart.disable()) << "disabling what is not enabled succeeds";
+    EXPECT_EQ(autostart_.is_enabled(), false);
+}
+
+TEST_F(AutostartTest, DisablingWhatIsNotEnabledSucceeds)
+{
+    EXPECT_TRUE(autostart_.disable());
+    EXPECT_FALSE(QFile::exists(entry_path()));
 }
 
 TEST_F(AutostartTest, AnEntrySwitchedOffByTheSessionIsNotEnabled)
 {
-    platform::XdgAutostart autostart(QStringLiteral("/opt/orvik/bin/orvik"));
     struct Case {
         const char *entry;
         bool enabled;
@@ -74,7 +97,7 @@ TEST_F(AutostartTest, AnEntrySwitchedOffByTheSessionIsNotEnabled)
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
         entry.write(c.entry);
         entry.close();
-        EXPECT_EQ(autostart.is_enabled(), c.enabled) << c.entry;
+        EXPECT_EQ(autostart_.is_enabled(), c.enabled) << c.entry;
     }
 }
 
@@ -94,16 +117,17 @@ TEST_F(AutostartTest, QuotesTheProgramAsDesktopEntriesRequire)
         EXPECT_EQ(platform::desktop_exec_value(QString::fromUtf8(c.program)), QString::fromUtf8(c.exec)) << c.program;
 }
 
-TEST_F(AutostartTest, FailuresNameWhatCouldNotBeDone)
+TEST_F(AutostartTest, AFileWhereTheAutostartFolderBelongsFailsTheEnabling)
 {
-    // A file where the autostart folder belongs.
     QFile blocker(config_.path() + QStringLiteral("/autostart"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    platform::XdgAutostart autostart(QStringLiteral("/opt/orvik/bin/orvik"));
-    EXPECT_EQ(autostart.enable(),
+    EXPECT_EQ(autostart_.enable(),
               std::unexpected(QStringLiteral("could not create the folder %1/autostart").arg(config_.path())));
+}
 
+TEST_F(AutostartTest, WithoutTheProgramsLocationNothingIsEnabled)
+{
     platform::XdgAutostart unknown{QString()};
     EXPECT_EQ(unknown.enable(), std::unexpected(QStringLiteral("the location of the Orvik program is unknown")));
 }

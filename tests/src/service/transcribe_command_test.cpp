@@ -254,6 +254,10 @@ TEST_F(TranscribeTest, UnparseableSuccessRepliesFailWithTheParseText)
         EXPECT_TRUE(error.startsWith(QStringLiteral("Could not parse backend transcription response: ")))
             << body << " -> " << qPrintable(error);
     }
+}
+
+TEST_F(TranscribeTest, NullOptionalMembersTakeTheirDefaults)
+{
     server_.reply_with({200, R"({"text":"ok","provider":null,"warnings":null,"detected_language":null,"x":{}})"});
     const auto r = transcribe_ok(args());
     EXPECT_EQ(r.value("provider").toString(), QStringLiteral("orvik-backend"));
@@ -293,14 +297,18 @@ TEST_F(TranscribeTest, PrivacyReceiptIsNormalisedOnlyWhenComplete)
     }
 }
 
-TEST_F(TranscribeTest, CopyingPutsTheTextOnTheClipboardOrFailsTheCommand)
+TEST_F(TranscribeTest, CopyingPutsTheTextOnTheClipboardAndSaysOtherAppsMayReadIt)
 {
     server_.reply_with({200, R"({"text":"copied words","warnings":["w1"]})"});
     const auto r = transcribe_ok(with(args(), {{"copyToClipboard", true}}));
     EXPECT_TRUE(r.value("copied").toBool());
     EXPECT_EQ(r.value("warnings").toArray(), (QJsonArray{"w1", kBackendNotice, kClipboardNotice}));
     EXPECT_EQ(clipboard_->text(), QStringLiteral("copied words"));
+}
 
+TEST_F(TranscribeTest, AClipboardThatRefusesTheCopyFailsTheCommand)
+{
+    server_.reply_with({200, R"({"text":"copied words","warnings":["w1"]})"});
     clipboard_->fail_writes_with(QStringLiteral("clipboard owned by a dead process"));
     EXPECT_EQ(transcribe_error(with(args(), {{"copyToClipboard", true}})),
               QStringLiteral("Could not copy to clipboard: clipboard owned by a dead process"));
