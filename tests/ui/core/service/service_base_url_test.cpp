@@ -1,4 +1,5 @@
-// The base URL rule shared by every direct call to the service.
+// The base URL rule shared by every direct call to the service, and when two
+// base URLs name the same service.
 
 #include "ui/core/service/service_base_url.h"
 
@@ -35,4 +36,22 @@ TEST(ServiceBaseUrl, NormalisesOrRefuses)
     }
     EXPECT_EQ(normaliseServiceBaseUrl(QStringLiteral("ftp://x"), QStringLiteral("http or https")).error(),
               QStringLiteral("backendUrl must be an absolute http or https URL"));
+}
+
+TEST(ServiceAddress, ComparesSchemeHostPortAndPath)
+{
+    const struct {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"http://127.0.0.1:8787", "http://127.0.0.1:8787/", true},
+        {"https://API.example.com/v1", "https://api.example.com:443/v1?x#y", true},
+        {"http://example.com", "https://example.com", false},
+        {"http://example.com:8080", "http://example.com", false},
+        {"http://example.com/a", "http://example.com/b", false},
+        {"ftp://example.com", "ftp://example.com", false},
+        {"not a url", "not a url", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sameServiceAddress(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }
