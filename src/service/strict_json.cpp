@@ -11,6 +11,11 @@
 namespace orvik::native {
 namespace {
 
+// Deeper nesting than any answer of ours needs; the values built here are
+// later copied, printed and destroyed recursively, so an unbounded depth
+// would let a hostile reply exhaust the stack.
+constexpr std::size_t kMaxDepth = 512;
+
 // Builds Qt JSON values from the SAX events of nlohmann's parser and rejects
 // duplicate member names as they appear.
 class Builder final : public nlohmann::json_sax<nlohmann::json> {
@@ -29,6 +34,8 @@ public:
 
     bool start_object(std::size_t) override
     {
+        if (stack_.size() >= kMaxDepth)
+            return too_deep();
         stack_.push_back(Frame{QJsonObject(), {}, {}, {}, true});
         return true;
     }
@@ -44,6 +51,8 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
     {
+        if (stack_.size() >= kMaxDepth)
+            return too_deep();
         stack_.push_back(Frame{{}, QJsonArray(), {}, {}, false});
         return true;
     }
@@ -87,6 +96,7 @@ private:
         stack_.pop_back();
         return frame.is_object ? put(frame.object) : put(frame.array);
     }
+    bool too_deep() { return fail("values nested deeper than " + std::to_string(kMaxDepth) + " levels"); }
     bool fail(const std::string &why)
     {
         error_ = QString::fromStdString(why);
