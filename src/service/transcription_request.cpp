@@ -6,12 +6,21 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace orvik::native {
 namespace {
 
 MultipartPart field(const char *name, const QString &value)
 {
     return MultipartPart{QByteArray(name), value.toUtf8(), {}, {}};
+}
+
+// Whether `token` can go into a header as it is: anything outside printable
+// ASCII, a line break above all, would change the request itself.
+bool is_header_safe(const QString &token)
+{
+    return std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
 }
 
 // A present, non-blank optional value, trimmed.
@@ -47,10 +56,14 @@ std::expected<TranscriptionUpload, QString> build_transcription_upload(const Tra
     if (auto valid = validate_media_type(content_type); !valid)
         return std::unexpected(QStringLiteral("Invalid audio mime type: ") + valid.error());
 
+    const QString token = args.auth_token.trimmed();
+    if (!is_header_safe(token))
+        return std::unexpected(QStringLiteral("Invalid session token: it may hold only printable ASCII characters"));
+
     TranscriptionUpload upload;
     upload.url = QUrl(base, QUrl::StrictMode).toEncoded() + "/api/desktop/transcribe";
-    if (const QString token = args.auth_token.trimmed(); !token.isEmpty())
-        upload.headers.push_back("Authorization: Bearer " + token.toUtf8());
+    if (!token.isEmpty())
+        upload.headers.push_back("Authorization: Bearer " + token.toLatin1());
 
     upload.parts.reserve(8);
     upload.parts.push_back(field("mode", args.mode));

@@ -172,6 +172,7 @@ TEST_F(TranscribeTest, FileNameAndContentTypeFollowTheMimeType)
 TEST_F(TranscribeTest, InputFaultsFailBeforeAnythingIsSent)
 {
     const QString https_only = QStringLiteral("Backend URL must use https:// (http is only allowed for localhost).");
+    const QString bad_token = QStringLiteral("Invalid session token: it may hold only printable ASCII characters");
     const struct {
         QJsonObject changes;
         QString error_prefix;
@@ -192,6 +193,11 @@ TEST_F(TranscribeTest, InputFaultsFailBeforeAnythingIsSent)
         {{{"mimeType", "audio"}}, QStringLiteral("Invalid audio mime type: ")},
         {{{"mimeType", "audio/webm; codecs"}}, QStringLiteral("Invalid audio mime type: ")},
         {{{"mimeType", "audio /webm"}}, QStringLiteral("Invalid audio mime type: ")},
+        // A line break would end the Authorization header and start another.
+        {{{"authToken", "token\r\nX-Injected: 1"}}, bad_token},
+        {{{"authToken", "token\nHost: elsewhere"}}, bad_token},
+        {{{"authToken", QStringLiteral("t\u00f6ken")}}, bad_token},
+        {{{"authToken", "tok\ten"}}, bad_token},
     };
     for (const auto &c : cases) {
         const QString error = transcribe_error(with(args(), c.changes));
