@@ -31,7 +31,8 @@ std::expected<void, QString> replace_file(const QString &path, const QByteArray 
 {
     // Temporary file and rename: dying half-way leaves the old profile whole.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(content) != content.size() || !file.commit())
         return std::unexpected(file.errorString());
     return {};
 }

@@ -18,8 +18,14 @@ std::expected<QString, AppDataDirError> resolve_app_data_dir()
         return std::unexpected(
             AppDataDirError{AppDataDirError::Kind::Unavailable, QStringLiteral("no per-user data directory is known")});
     const QString dir = base + QLatin1Char('/') + QLatin1StringView(kBundleIdentifier);
+    const std::filesystem::path path(QFile::encodeName(dir).toStdString());
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(dir).toStdString()), ec);
+    std::filesystem::create_directories(path, ec);
+    // The folder holds the user's dictations, profile and settings: only its
+    // owner may list or open what is inside, whatever the umask.
+    if (!ec)
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                     ec);
     if (ec) {
         return std::unexpected(AppDataDirError{AppDataDirError::Kind::NotCreated,
                                                dir + QStringLiteral(": ") + QString::fromLocal8Bit(ec.message())});

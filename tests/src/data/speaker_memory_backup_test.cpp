@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace orvik;
 using namespace orvik::native;
 
@@ -110,6 +112,20 @@ TEST_F(SpeakerMemoryBackupTest, EveryExportIsFreshlySaltedAndImportsBackByteForB
         ASSERT_TRUE(imported) << imported.error().toStdString();
         EXPECT_EQ(read_file(profile()), original);
     }
+}
+
+TEST_F(SpeakerMemoryBackupTest, AnImportedProfileAndItsFolderAreReadableByTheirOwnerOnly)
+{
+    const mode_t saved = ::umask(022);
+    const auto imported = import_code(reference_seal(R"({"speakers":[]})", kPassphrase));
+    ::umask(saved);
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    const auto mode = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode & 0777 : 01000;
+    };
+    EXPECT_EQ(mode(profile()), 0600u);
+    EXPECT_EQ(mode(app_dir()), 0700u);
 }
 
 TEST_F(SpeakerMemoryBackupTest, AnyRefusedImportLeavesTheProfileUntouched)

@@ -118,9 +118,16 @@ void LocalStore::writePending()
         bytes = std::move(*pending_);
         pending_.reset();
     }
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    // Private to the user: the file holds their settings, snippets and
+    // dictionary, and so does the app's folder (tightened even when an
+    // older version created it); a folder the caller chose is left as it is.
+    const QString dir = QFileInfo(path_).absolutePath();
+    const bool created = !QFileInfo::exists(dir) && QDir().mkpath(dir);
+    if (created || path_ == defaultPath())
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         qCWarning(lcStorage) << "local store not written, keeping the change in memory:" << file.errorString();
 }
 

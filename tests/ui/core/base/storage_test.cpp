@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace orvik::ui;
 
 namespace {
@@ -47,6 +49,22 @@ TEST_F(LocalStoreTest, KeepsChangesAcrossRestarts)
     EXPECT_EQ(object.value(QStringLiteral("a")).toString(), QStringLiteral("two"));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("nested"))).entryList(QDir::Files),
               QStringList{QStringLiteral("local_storage.json")});
+}
+
+TEST_F(LocalStoreTest, OnlyItsOwnerCanReadTheFileOrTheFolderItCreated)
+{
+    const mode_t saved = ::umask(022);
+    {
+        LocalStore store(path());
+        store.setItem(QStringLiteral("k"), QStringLiteral("v"));
+    }
+    ::umask(saved);
+    const auto mode = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode & 0777 : 01000;
+    };
+    EXPECT_EQ(mode(path()), 0600u);
+    EXPECT_EQ(mode(dir.filePath(QStringLiteral("nested"))), 0700u);
 }
 
 TEST_F(LocalStoreTest, DamagedFileStartsEmptyAndIsReplacedOnTheNextChange)
