@@ -1,6 +1,7 @@
 #pragma once
 // How one backend instance is configured (command line, or a test).
 
+#include "backend/connection_limits.h"
 #include "backend/rate_limiter.h"
 
 #include <chrono>
@@ -32,6 +33,9 @@ struct BackendOptions {
     std::size_t max_inbox_streams = 48;
     std::size_t request_threads = 16;
     std::chrono::milliseconds heartbeat_interval{15000};
+    // Deadlines and caps for connections; `workers` is set from the two
+    // counts above.
+    ConnectionLimits connections;
     LogSink log;
 };
 

@@ -1,5 +1,6 @@
 #include "backend/backend_server.h"
 
+#include "backend/guarded_server.h"
 #include "backend/http_support.h"
 #include "backend/routes.h"
 #include "backend/secure_token.h"
@@ -38,6 +39,7 @@ std::string fallback_detail(int status)
 {
     switch (status) {
     case 400: return "Bad request";
+    case 408: return "Request took too long";
     case 404: return "Not found";
     case 405: return "Method not allowed";
     case 413: return "Request is too large";
@@ -80,11 +82,12 @@ BackendServer::BackendServer(BackendOptions options, std::unique_ptr<Recognizer>
     ctx_ = std::make_unique<BackendContext>(std::move(options), std::move(recognizer), std::move(clock), std::move(db));
     ctx_->history.purge_expired();
 
-    server_ = std::make_unique<httplib::Server>();
-    const std::size_t threads = ctx_->options.max_inbox_streams + ctx_->options.request_threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Idle keep-alive connections hold a worker thread; let them go soon.
-    server_->set_keep_alive_timeout(3);
+    ConnectionLimits limits = ctx_->options.connections;
+    limits.workers = ctx_->options.max_inbox_streams + ctx_->options.request_threads;
+    server_ = std::make_unique<GuardedServer>(limits);
+    // What the Keep-Alive header announces; the server enforces it.
+    server_->set_keep_alive_timeout(
+        std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits.idle_timeout).count()));
     // Replies go out in a few small writes (headers, body, stream events);
     // without this each one can wait for the peer's delayed ACK.
     server_->set_tcp_nodelay(true);
@@ -94,6 +97,10 @@ BackendServer::BackendServer(BackendOptions options, std::unique_ptr<Recognizer>
     // the same JSON shape as the handlers' own.
     server_->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+            if (GuardedServer::current_body_refusal() == BodyRefusal::too_slow) {
+                res.status = 408;
+                res.set_header("Connection", "close");
+            }
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
             send_error(res, res.status, fallback_detail(res.status));
@@ -142,6 +149,7 @@ int BackendServer::bind()
         throw std::runtime_error("could not listen on " + o.host + ":" + std::to_string(o.port) +
                                  " (address in use or not available)");
     }
+    server_->widen_listen_backlog();
     const bool wildcard = o.host == "0.0.0.0" || o.host == "::";
     const std::string host =
         wildcard ? "127.0.0.1" : (o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host);

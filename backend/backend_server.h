@@ -13,11 +13,9 @@
 #include <string>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
-
 namespace orvik::backend {
+
+class GuardedServer;
 
 class BackendServer {
 public:
@@ -43,7 +41,7 @@ private:
     void sweep_loop();
 
     std::unique_ptr<BackendContext> ctx_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<GuardedServer> server_;
     std::thread sweeper_;
     std::mutex sweep_mutex_;
     std::condition_variable sweep_wake_;
