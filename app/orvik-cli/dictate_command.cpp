@@ -70,52 +70,35 @@ std::expected<Options, QString> parse(const QStringList &arguments)
 
 // The main window's part for one dictation with no windows: the result and
 // any failure end the run.
-class CliHost final : public ui::DictationHost {
+class CliRun {
 public:
-    CliHost(bool streaming, QString silenceSensitivity, std::FILE *err)
-        : streaming_(streaming), silenceSensitivity_(std::move(silenceSensitivity)), err_(err)
-    {
-    }
+    explicit CliRun(std::FILE *err) : err_(err) {}
 
     std::function<void()> stopRequested;
     std::function<void(int code)> finished;
 
-    bool hasNativeLayer() const override { return true; }
-    void runCommand(const QString &, const QJsonObject &) override {}  // no indicator or tray here
-    void setStatus(const QString &text) override { status_ = text; }
-    void appendDiagnostic(const QString &line) override
+    void listenTo(ui::DictationEngine &engine)
     {
-        if (qEnvironmentVariableIsSet("ORVIK_VERBOSE"))
-            std::fprintf(err_, "%s\n", qPrintable(line));
+        using E = ui::DictationEngine;
+        QObject::connect(&engine, &E::statusChanged, [this](const QString &text) { status_ = text; });
+        QObject::connect(&engine, &E::diagnostic, [this](const QString &line) {
+            if (qEnvironmentVariableIsSet("ORVIK_VERBOSE"))
+                std::fprintf(err_, "%s\n", qPrintable(line));
+        });
+        QObject::connect(&engine, &E::noResult, [this] { fail(status_); });
+        QObject::connect(&engine, &E::failed,
+                         [this](const QString &error, const QString &kind) { onError(error, kind); });
+        QObject::connect(&engine, &E::recordingStarted, [this] { recording_ = true; });
+        QObject::connect(&engine, &E::recordingStopped, [this] { recording_ = false; });
+        QObject::connect(&engine, &E::stopRequested, [this] { requestStop(); });
     }
-    void onNoResult() override { fail(status_); }
-    // An upload failure in the card's wording, then as it came; the
-    // "microphone" here is the recording, whose own failure says more.
-    void onError(const QString &error, const QString &kind) override
-    {
-        if (kind == QLatin1StringView("microphone"))
-            return fail(error);
-        const QString shown = ui::errorText({.name = {}, .message = error}, ui::ErrorKind::Transcription);
-        fail(shown == error ? error : QStringLiteral("%1 (%2)").arg(shown, error));
-    }
-    void onPartial(const QString &) override {}
-    void onMicrophonePermission(const QString &) override {}
-    void resetTranscriptForNewSession() override {}
-    void onRecordingStarted(qint64) override { recording_ = true; }
-    void markRecordingStopped() override { recording_ = false; }
-    void onRecordingEnded() override {}
-    void recordChunkTiming(const std::optional<QJsonObject> &, const QString &) override {}
-    bool isRecordingActive() const override { return recording_; }
-    void requestStop() override
+
+    bool recording() const { return recording_; }
+    void requestStop()
     {
         if (recording_ && stopRequested)
             stopRequested();
     }
-    bool streamingTranscription() const override { return streaming_; }
-    // The recording's end stops it, not silence.
-    QString hotkeyBehavior() const override { return QStringLiteral("toggle"); }
-    QString silenceSensitivity() const override { return silenceSensitivity_; }
-
     void fail(const QString &message)
     {
         std::fprintf(err_, "orvik-cli dictate: %s\n",
@@ -124,8 +107,16 @@ public:
     }
 
 private:
-    bool streaming_;
-    QString silenceSensitivity_;
+    // An upload failure in the card's wording, then as it came; the
+    // "microphone" here is the recording, whose own failure says more.
+    void onError(const QString &error, const QString &kind)
+    {
+        if (kind == QLatin1StringView("microphone"))
+            return fail(error);
+        const QString shown = ui::errorText({.name = {}, .message = error}, ui::ErrorKind::Transcription);
+        fail(shown == error ? error : QStringLiteral("%1 (%2)").arg(shown, error));
+    }
+
     std::FILE *err_;
     QString status_;
     bool recording_ = false;
@@ -204,8 +195,8 @@ int dictateCommand(const QStringList &arguments, native::NativeLayer &layer, std
 
     int code = 1;
     bool done = false;
-    CliHost host(streaming, settings.silenceSensitivity, err);
-    host.finished = [&](int result) {
+    CliRun run(err);
+    run.finished = [&](int result) {
         if (done)
             return;
         done = true;
@@ -215,10 +206,11 @@ int dictateCommand(const QStringList &arguments, native::NativeLayer &layer, std
 
     ui::AudioInput input{.recordingPath = options->file, .pace = ui::FileAudioStream::Pace::Fast, .deviceId = {}};
     QPointer<ui::AudioStream> stream;
-    ui::DictationEngine engine(host, ui::dictationServices(&layer.bridge(), network, texts, {}, input,
-                                                           [&stream](ui::AudioStream &opened) { stream = &opened; }));
+    ui::DictationEngine engine(ui::dictationServices(&layer.bridge(), network, texts, {}, input,
+                                                     [&stream](ui::AudioStream &opened) { stream = &opened; }));
+    run.listenTo(engine);
 
-    const ui::ResultHandler deliver = [&](const ui::DictationResult &result) {
+    QObject::connect(&engine, &ui::DictationEngine::resultReady, [&](const ui::DictationResult &result) {
         const ui::PostProcessed processed =
             ui::postProcess(result.text, settings.voiceCommandsEnabled, settings.inputLanguage, snippets);
         // Notes first, so that on a terminal the text stands on its own.
@@ -230,20 +222,23 @@ int dictateCommand(const QStringList &arguments, native::NativeLayer &layer, std
         const QByteArray text = processed.text.toUtf8();
         std::fwrite(text.constData(), 1, std::size_t(text.size()), out);
         std::fflush(out);
-        host.finished(0);
-    };
+        run.finished(0);
+    });
     const ui::DictationStopContext stopContext =
-        ui::dictationStopContext(settings, ui::translateThrough(rewrites, settings.authToken), deliver);
-    host.stopRequested = [&] { engine.stop(stopContext); };
+        ui::dictationStopContext(settings, ui::translateThrough(rewrites, settings.authToken));
+    run.stopRequested = [&] { engine.stop(stopContext); };
 
-    engine.start(ui::dictationStartContext(settings, terms, deliver));
+    ui::DictationStartContext startContext = ui::dictationStartContext(settings, terms);
+    startContext.streaming = streaming;
+    startContext.hotkeyBehavior = QStringLiteral("toggle");  // the recording's end stops it, not silence
+    engine.start(startContext);
     if (done)
         return code;
-    if (!stream || !host.isRecordingActive()) {
-        host.fail(QStringLiteral("the recording could not be started"));
+    if (!stream || !run.recording()) {
+        run.fail(QStringLiteral("the recording could not be started"));
         return 1;
     }
-    QObject::connect(stream, &ui::AudioStream::ended, &engine, [&host] { host.requestStop(); });
+    QObject::connect(stream, &ui::AudioStream::ended, &engine, [&run] { run.requestStop(); });
     QCoreApplication::exec();
     engine.stopAllCapture();
     return code;

@@ -6,7 +6,7 @@
 #include "src/wiring/native_layer.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/pipe_speaker.h"
-#include "tests/ui/core/dictation/recording_host.h"
+#include "tests/ui/core/dictation/engine_log.h"
 #include "ui/core/dictation/dictation_services.h"
 
 #include <QNetworkAccessManager>
@@ -32,31 +32,30 @@ TEST(MicrophoneDictation, SpokenWordsArriveWholeAndStreamed)
     QNetworkAccessManager network;
     for (const bool streaming : {false, true}) {
         SCOPED_TRACE(streaming ? "streamed" : "whole");
-        test::RecordingHost host;
-        host.streaming = streaming;
-        ui::DictationEngine engine(host, ui::dictationServices(&layer.bridge(), network, ui::i18n::Translator("en"), {},
-                                                               ui::AudioInput::fromEnvironment()));
+        ui::DictationEngine engine(ui::dictationServices(&layer.bridge(), network, ui::i18n::Translator("en"), {},
+                                                         ui::AudioInput::fromEnvironment()));
+        test::EngineLog log(engine);
         ui::DesktopSettings settings = ui::defaultSettings();
         settings.backendUrl = backend.url();
         settings.authToken = backend.token();
         settings.autoCopy = false;
-        std::optional<ui::DictationResult> result;
-        const ui::ResultHandler keep = [&result](const ui::DictationResult &r) { result = r; };
+        settings.streamingTranscription = streaming;
 
         // The sentence starts the moment the recording is asked for, as when
         // the user speaks while pressing the hotkey.
         test::PipeSpeaker speaker(fifo, speech, 0);
-        engine.start(ui::dictationStartContext(settings, {}, keep));
-        ASSERT_TRUE(host.isRecordingActive()) << host.errors.value(0).first.toStdString();
+        engine.start(ui::dictationStartContext(settings, {}));
+        ASSERT_TRUE(engine.isRecordingActive()) << log.errors.value(0).first.toStdString();
         test::spin_until([] { return false; }, speechLength + 700ms);
-        engine.stop(ui::dictationStopContext(settings, {}, keep));
-        test::spin_until([&] { return result.has_value() || !host.errors.isEmpty() || host.noResults > 0; }, 60s);
+        engine.stop(ui::dictationStopContext(settings, {}));
+        test::spin_until([&] { return !log.results.empty() || !log.errors.isEmpty() || log.noResults > 0; }, 60s);
 
-        ASSERT_TRUE(host.errors.isEmpty()) << host.errors.first().first.toStdString();
-        ASSERT_TRUE(result) << host.statuses.join(" | ").toStdString();
-        EXPECT_GE(test::keyWordsFound(result->text), test::kKeyWords - 2) << result->text.toStdString();
+        ASSERT_TRUE(log.errors.isEmpty()) << log.errors.first().first.toStdString();
+        ASSERT_FALSE(log.results.empty()) << log.statuses.join(" | ").toStdString();
+        const QString text = log.results.front().text;
+        EXPECT_GE(test::keyWordsFound(text), test::kKeyWords - 2) << text.toStdString();
         // The first word survives the microphone opening.
-        EXPECT_TRUE(result->text.toLower().startsWith("please")) << result->text.toStdString();
+        EXPECT_TRUE(text.toLower().startsWith("please")) << text.toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <coroutine>
 #include <vector>
 
 namespace orvik::ui {
@@ -15,7 +16,7 @@ struct ChunkStitcher::State {
     bool finalizing = false;
     bool cancelled = false;
     std::optional<QString> finalText;
-    std::function<void(const QString &)> onFinal;
+    std::coroutine_handle<> finalizer;  // waits in finalize()
 
     QString stitched() const
     {
@@ -45,10 +46,28 @@ struct ChunkStitcher::State {
     {
         if (finalizing && pending == 0 && !finalText) {
             finalText = stitched();
-            if (auto done = std::exchange(onFinal, nullptr))
-                done(*finalText);
+            if (auto waiting = std::exchange(finalizer, {}))
+                waiting.resume();
         }
     }
+};
+
+// Suspends finalize() until the last started transcription has answered.
+class ChunkStitcher::FinalText {
+public:
+    explicit FinalText(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    bool await_ready() const noexcept { return state_->finalText.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept
+    {
+        // Only the first finalize() is answered.
+        if (!state_->finalizer)
+            state_->finalizer = waiting;
+    }
+    QString await_resume() const { return *state_->finalText; }
+
+private:
+    std::shared_ptr<State> state_;
 };
 
 ChunkStitcher::ChunkStitcher(Mode mode, Transcribe transcribe, OnUpdate onUpdate) : state_(std::make_shared<State>())
@@ -62,41 +81,40 @@ ChunkStitcher::~ChunkStitcher()
 {
     // Answers still on their way must find nobody to report to.
     state_->cancelled = true;
-    state_->onFinal = nullptr;
+    state_->finalizer = {};
 }
 
 void ChunkStitcher::add(const QByteArray &chunk)
 {
-    auto state = state_;
-    if (state->finalizing || state->cancelled)
+    if (state_->finalizing || state_->cancelled)
         return;
-    const int index = static_cast<int>(state->results.size());
-    state->results.emplace_back(QString());
-    const QString prior = state->stitched();
-    ++state->pending;
-    state->transcribe(chunk, prior, index, [state, index](std::optional<QString> text) {
-        state->results[static_cast<std::size_t>(index)] = std::move(text);
-        --state->pending;
-        if (!state->cancelled && !state->finalText && state->onUpdate) {
-            try {
-                state->onUpdate(state->stitched());
-            } catch (...) {  // a faulty listener must not stall the dictation
-            }
-        }
-        state->settle();
-    });
+    const int index = static_cast<int>(state_->results.size());
+    state_->results.emplace_back(QString());
+    const QString prior = state_->stitched();
+    ++state_->pending;
+    collect(state_, index, state_->transcribe(chunk, prior, index));
 }
 
-void ChunkStitcher::finalize(std::function<void(const QString &)> done)
+QCoro::Task<> ChunkStitcher::collect(std::shared_ptr<State> state, int index,
+                                     QCoro::Task<std::optional<QString>> transcription)
 {
-    if (state_->finalizing) {
-        if (state_->finalText && done)
-            done(*state_->finalText);
-        return;
+    std::optional<QString> text = co_await transcription;
+    state->results[static_cast<std::size_t>(index)] = std::move(text);
+    --state->pending;
+    if (!state->cancelled && !state->finalText && state->onUpdate) {
+        try {
+            state->onUpdate(state->stitched());
+        } catch (...) {  // a faulty listener must not stall the dictation
+        }
     }
-    state_->finalizing = true;
-    state_->onFinal = std::move(done);
-    state_->settle();
+    state->settle();
+}
+
+QCoro::Task<QString> ChunkStitcher::finalize()
+{
+    if (!std::exchange(state_->finalizing, true))
+        state_->settle();
+    co_return co_await FinalText(state_);
 }
 
 void ChunkStitcher::cancel()
@@ -105,7 +123,7 @@ void ChunkStitcher::cancel()
     state_->finalizing = true;
     if (!state_->finalText)
         state_->finalText = state_->stitched();
-    state_->onFinal = nullptr;
+    state_->finalizer = {};
 }
 
 QString ChunkStitcher::stitchedText() const

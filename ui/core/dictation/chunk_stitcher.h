@@ -3,6 +3,7 @@
 // speaking order, however the answers arrive.
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -14,24 +15,31 @@ namespace orvik::ui {
 class ChunkStitcher {
 public:
     enum class Mode { Append, Replace };
-    using Done = std::function<void(std::optional<QString> text)>;
     // Transcribes one chunk; `priorContext` is the text stitched before it.
-    using Transcribe = std::function<void(const QByteArray &chunk, const QString &priorContext, int index, Done done)>;
+    // Nothing when the chunk failed.
+    using Transcribe =
+        std::function<QCoro::Task<std::optional<QString>>(QByteArray chunk, QString priorContext, int index)>;
     using OnUpdate = std::function<void(const QString &stitched)>;
 
     ChunkStitcher(Mode mode, Transcribe transcribe, OnUpdate onUpdate);
     ~ChunkStitcher();
 
     void add(const QByteArray &chunk);
-    // Once: stops accepting chunks, waits for every started transcription
-    // and hands over the final text.
-    void finalize(std::function<void(const QString &)> done);
+    // Stops accepting chunks and gives the final text once every started
+    // transcription has answered. Only the first call that has to wait is
+    // answered, and not when the stitcher is cancelled meanwhile.
+    QCoro::Task<QString> finalize();
     // Stops accepting and reporting; the current text becomes final.
     void cancel();
     QString stitchedText() const;
 
 private:
     struct State;
+    class FinalText;
+
+    static QCoro::Task<> collect(std::shared_ptr<State> state, int index,
+                                 QCoro::Task<std::optional<QString>> transcription);
+
     std::shared_ptr<State> state_;
 };
 

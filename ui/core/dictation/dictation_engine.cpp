@@ -6,6 +6,7 @@
 #include "ui/core/dictation/chunk_stitcher.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 
 namespace orvik::ui {
@@ -34,8 +35,8 @@ template <typename T> void releaseLater(std::unique_ptr<T> &owned)
 
 }  // namespace
 
-DictationEngine::DictationEngine(DictationHost &host, DictationServices services, QObject *parent)
-    : QObject(parent), host_(host), services_(std::move(services))
+DictationEngine::DictationEngine(DictationServices services, QObject *parent)
+    : QObject(parent), services_(std::move(services))
 {
 }
 
@@ -54,21 +55,21 @@ DictationEngine::~DictationEngine()
 
 void DictationEngine::start(const DictationStartContext &context)
 {
-    if (startInFlight_ || host_.isRecordingActive())
+    if (startInFlight_ || recordingActive_)
         return;
     startInFlight_ = true;
     pendingHoldStop_ = false;
     runStart(context);
     startInFlight_ = false;
-    if (std::exchange(pendingHoldStop_, false) && host_.isRecordingActive())
-        host_.requestStop();
+    if (std::exchange(pendingHoldStop_, false) && recordingActive_)
+        Q_EMIT stopRequested();
 }
 
 void DictationEngine::runStart(const DictationStartContext &context)
 {
     if (context.readinessGate) {
         if (const auto blocked = context.readinessGate()) {
-            host_.setStatus(*blocked);
+            Q_EMIT statusChanged(*blocked);
             return;
         }
     }
@@ -81,50 +82,50 @@ void DictationEngine::runStart(const DictationStartContext &context)
         releaseAllCapture();
     }
 
-    host_.setStatus(QStringLiteral("Requesting microphone permission..."));
+    Q_EMIT statusChanged(QStringLiteral("Requesting microphone permission..."));
     auto opened = services_.openMicrophone();
     if (!opened) {
-        host_.onMicrophonePermission(QStringLiteral("denied"));
-        host_.onError(opened.error(), QStringLiteral("microphone"));
+        Q_EMIT microphonePermission(QStringLiteral("denied"));
+        Q_EMIT failed(opened.error(), QStringLiteral("microphone"));
         return;
     }
-    host_.onMicrophonePermission(QStringLiteral("granted"));
+    Q_EMIT microphonePermission(QStringLiteral("granted"));
     stream_ = std::move(*opened);
-    host_.resetTranscriptForNewSession();
+    Q_EMIT transcriptReset();
     lastCapture_.reset();
     stopTime_.reset();
     activeContext_ = context;
 
-    if (host_.streamingTranscription()) {
+    if (context.streaming) {
         if (startStreamed(context))
             return;
         if (stitcher_)
             stitcher_->cancel();
         releaseLater(stitcher_);
-        host_.appendDiagnostic(
+        Q_EMIT diagnostic(
             QStringLiteral("streaming capture failed to start — falling back to the non-streaming recorder"));
     }
     startWhole(context);
 }
 
-void DictationEngine::startWhole(const DictationStartContext &)
+void DictationEngine::startWhole(const DictationStartContext &context)
 {
     recorder_ = std::make_unique<CompressedRecorder>(*stream_);
-    if (host_.hotkeyBehavior() == QLatin1StringView("auto_stop"))
-        startDetector(false);
+    if (context.hotkeyBehavior == QLatin1StringView("auto_stop"))
+        startDetector(false, context.silenceSensitivity);
     recorder_->setStopHandler(
         [this](const QByteArray &data, const QString &mime, const QString &error) { finishWhole(data, mime, error); });
     if (auto started = recorder_->start(); !started) {
         const QString error = started.error();
         releaseAllCapture();
-        host_.onError(error, QStringLiteral("microphone"));
+        Q_EMIT failed(error, QStringLiteral("microphone"));
         return;
     }
-    host_.onRecordingStarted(QDateTime::currentMSecsSinceEpoch());
-    host_.setStatus(QStringLiteral("Recording... speak now"));
+    announceRecordingStarted();
+    Q_EMIT statusChanged(QStringLiteral("Recording... speak now"));
 }
 
-void DictationEngine::startDetector(bool streamed)
+void DictationEngine::startDetector(bool streamed, const QString &sensitivity)
 {
     if (!stream_)
         return;
@@ -132,19 +133,31 @@ void DictationEngine::startDetector(bool streamed)
     auto detector = std::make_unique<SilenceDetector>(
         *stream_,
         [self, streamed] {
-            if (!self || !self->host_.isRecordingActive())
+            if (!self || !self->recordingActive_)
                 return;
             if (streamed && self->detector_) {
-                self->host_.appendDiagnostic(QStringLiteral("silence detected level=%1dB threshold=%2dB ticks=%3")
-                                                 .arg(self->detector_->currentLevelDb(), 0, 'f', 1)
-                                                 .arg(self->detector_->currentThresholdDb(), 0, 'f', 1)
-                                                 .arg(self->detector_->sampleCount()));
+                Q_EMIT self->diagnostic(QStringLiteral("silence detected level=%1dB threshold=%2dB ticks=%3")
+                                            .arg(self->detector_->currentLevelDb(), 0, 'f', 1)
+                                            .arg(self->detector_->currentThresholdDb(), 0, 'f', 1)
+                                            .arg(self->detector_->sampleCount()));
             }
-            self->host_.requestStop();
+            Q_EMIT self->stopRequested();
         },
-        silenceMsForSensitivity(host_.silenceSensitivity()), services_.detectorOptions);
+        silenceMsForSensitivity(sensitivity), services_.detectorOptions);
     detector->start();
     detector_ = std::move(detector);
+}
+
+void DictationEngine::announceRecordingStarted()
+{
+    recordingActive_ = true;
+    Q_EMIT recordingStarted(QDateTime::currentMSecsSinceEpoch());
+}
+
+void DictationEngine::announceRecordingEnded()
+{
+    recordingActive_ = false;
+    Q_EMIT recordingEnded();
 }
 
 bool DictationEngine::startStreamed(const DictationStartContext &context)
@@ -154,25 +167,23 @@ bool DictationEngine::startStreamed(const DictationStartContext &context)
     chunksSent_ = 0;
     chunksFailed_ = 0;
     chunkInfos_.clear();
-    host_.appendDiagnostic(QStringLiteral("startRecording streaming=on hotkey=%1 model=%2")
-                               .arg(host_.hotkeyBehavior(), context.transcriptionModel));
+    Q_EMIT diagnostic(QStringLiteral("startRecording streaming=on hotkey=%1 model=%2")
+                          .arg(context.hotkeyBehavior, context.transcriptionModel));
     chunkLanguage_ = context.inputLanguage.isEmpty() || context.inputLanguage == QLatin1StringView("auto")
                          ? QStringLiteral("auto")
                          : context.inputLanguage;
 
     QPointer<DictationEngine> self(this);
+    // The stitcher only asks while it is this engine's: once stopped it
+    // takes no more chunks, and it is cancelled before it is let go.
     stitcher_ = std::make_unique<ChunkStitcher>(
         ChunkStitcher::Mode::Append,
-        [self](const QByteArray &wav, const QString &prior, int index, ChunkStitcher::Done done) {
-            if (!self) {
-                done(std::nullopt);
-                return;
-            }
-            self->transcribeChunk(wav, prior, index, std::move(done));
+        [this](QByteArray wav, QString prior, int index) {
+            return transcribeChunk(std::move(wav), std::move(prior), index);
         },
         [self](const QString &text) {
             if (self)
-                self->host_.onPartial(text);
+                Q_EMIT self->partialText(text);
         });
 
     capture_ = std::make_unique<PcmChunkCapture>(
@@ -181,33 +192,30 @@ bool DictationEngine::startStreamed(const DictationStartContext &context)
             if (!self || !self->stitcher_)
                 return;
             ++self->chunksSent_;
-            self->host_.appendDiagnostic(QStringLiteral("chunk #%1 sent — %2 KB WAV")
-                                             .arg(self->chunksSent_)
-                                             .arg(wav.size() / 1024.0, 0, 'f', 1));
+            Q_EMIT self->diagnostic(QStringLiteral("chunk #%1 sent — %2 KB WAV")
+                                        .arg(self->chunksSent_)
+                                        .arg(wav.size() / 1024.0, 0, 'f', 1));
             self->stitcher_->add(wav);
         },
         [self](const QString &error) {
             if (self)
-                self->host_.onError(error, QStringLiteral("microphone"));
+                Q_EMIT self->failed(error, QStringLiteral("microphone"));
         });
     if (!capture_->start()) {
         capture_.reset();
         return false;
     }
-    if (host_.hotkeyBehavior() == QLatin1StringView("auto_stop"))
-        startDetector(true);
-    host_.onRecordingStarted(QDateTime::currentMSecsSinceEpoch());
-    host_.setStatus(QStringLiteral("Streaming… speak now"));
+    if (context.hotkeyBehavior == QLatin1StringView("auto_stop"))
+        startDetector(true, context.silenceSensitivity);
+    announceRecordingStarted();
+    Q_EMIT statusChanged(QStringLiteral("Streaming… speak now"));
     return true;
 }
 
-void DictationEngine::transcribeChunk(const QByteArray &wav, const QString &prior, int index,
-                                      std::function<void(std::optional<QString>)> done)
+QCoro::Task<std::optional<QString>> DictationEngine::transcribeChunk(QByteArray wav, QString prior, int index)
 {
-    if (wav.size() < kMinimumUpload || !activeContext_) {
-        done(QString());
-        return;
-    }
+    if (wav.size() < kMinimumUpload || !activeContext_)
+        co_return QString();
     const DictationStartContext &ctx = *activeContext_;
     TranscriptionRequest request;
     request.blob = {wav, QStringLiteral("audio/wav")};
@@ -222,27 +230,21 @@ void DictationEngine::transcribeChunk(const QByteArray &wav, const QString &prio
     request.transcriptionModel = ctx.transcriptionModel;
 
     QPointer<DictationEngine> self(this);
-    services_.transcribe(request, [self, index, done = std::move(done)](TranscriptionOutcome outcome) {
-        if (!self) {
-            done(std::nullopt);
-            return;
-        }
-        if (!outcome) {
-            ++self->chunksFailed_;
-            self->host_.appendDiagnostic(
-                QStringLiteral("chunk #%1 FAILED: %2").arg(index + 1).arg(outcome.error().left(100)));
-            done(std::nullopt);
-            return;
-        }
-        self->chunkInfos_.push_back({outcome->privacyReceipt, outcome->stageTimings,
-                                     outcome->provider.value_or(QStringLiteral("unknown")), outcome->warnings});
-        if (self->chunkLanguage_ == QLatin1StringView("auto")) {
-            if (auto settled =
-                    settleChunkLanguage(outcome->detectedLanguage, outcome->text, self->services_.inputLanguages))
-                self->chunkLanguage_ = *settled;
-        }
-        done(outcome->text);
-    });
+    const TranscriptionOutcome outcome = co_await services_.transcribe(std::move(request));
+    if (!self)
+        co_return std::nullopt;
+    if (!outcome) {
+        ++chunksFailed_;
+        Q_EMIT diagnostic(QStringLiteral("chunk #%1 FAILED: %2").arg(index + 1).arg(outcome.error().left(100)));
+        co_return std::nullopt;
+    }
+    chunkInfos_.push_back({outcome->privacyReceipt, outcome->stageTimings,
+                           outcome->provider.value_or(QStringLiteral("unknown")), outcome->warnings});
+    if (chunkLanguage_ == QLatin1StringView("auto")) {
+        if (auto settled = settleChunkLanguage(outcome->detectedLanguage, outcome->text, services_.inputLanguages))
+            chunkLanguage_ = *settled;
+    }
+    co_return outcome->text;
 }
 
 void DictationEngine::stop(const DictationStopContext &context)
@@ -253,7 +255,7 @@ void DictationEngine::stop(const DictationStopContext &context)
     }
     if (recorder_ && recorder_->isRecording()) {
         noteStopTime();
-        host_.markRecordingStopped();
+        Q_EMIT recordingStopped();
         // Let the input hand over what it still holds before the file closes,
         // so the last word is in the recording.
         if (stream_)
@@ -271,127 +273,128 @@ void DictationEngine::noteStopTime()
 void DictationEngine::stopStreamed(const DictationStopContext &context)
 {
     noteStopTime();
-    host_.markRecordingStopped();
-    host_.setStatus(QStringLiteral("Finishing transcription…"));
+    Q_EMIT recordingStopped();
+    Q_EMIT statusChanged(QStringLiteral("Finishing transcription…"));
     // The input's last samples, then the capture's last short chunk, go to
     // the stitcher before it stops taking chunks.
     if (stream_)
         stream_->stopTracks();
     if (capture_)
         capture_->stop();
-    std::shared_ptr<ChunkStitcher> stitcher(stitcher_.release());
+    std::unique_ptr<ChunkStitcher> stitcher = std::move(stitcher_);
     releaseAllCapture();
-    QPointer<DictationEngine> self(this);
-    stitcher->finalize([self, stitcher, context](const QString &text) {
-        if (self)
-            self->finishStreamed(text, context);
-    });
+    finishStreamed(std::move(stitcher), context);
 }
 
-void DictationEngine::finishStreamed(const QString &text, const DictationStopContext &context)
+QCoro::Task<> DictationEngine::finishStreamed(std::unique_ptr<ChunkStitcher> stitcher, DictationStopContext context)
 {
+    QPointer<DictationEngine> self(this);
+    const QString text = co_await stitcher->finalize();
+    if (!self)
+        co_return;
     const std::vector<ChunkInfo> infos = std::exchange(chunkInfos_, {});
     const int failed = std::exchange(chunksFailed_, 0);
     const QString note = failed > 0 ? failureNote(failed) : QString();
 
     if (text.trimmed().isEmpty()) {
-        host_.onPartial(text);
-        host_.setStatus(note.isEmpty() ? QStringLiteral("No speech detected.")
-                                       : QStringLiteral("Transcription failed: ") + note);
-        host_.onNoResult();
-        host_.onRecordingEnded();
-        return;
+        Q_EMIT partialText(text);
+        Q_EMIT statusChanged(note.isEmpty() ? QStringLiteral("No speech detected.")
+                                            : QStringLiteral("Transcription failed: ") + note);
+        Q_EMIT noResult();
+        announceRecordingEnded();
+        co_return;
     }
     for (std::size_t i = 0; i + 1 < infos.size(); ++i)
-        host_.recordChunkTiming(infos[i].receipt, infos[i].provider);
+        Q_EMIT chunkTranscribed(infos[i].receipt, infos[i].provider);
 
-    QPointer<DictationEngine> self(this);
-    auto deliver = [self, infos, note, context](const QString &finalText, const QString &translationWarning) {
-        if (!self)
-            return;
-        DictationResult result;
-        result.text = finalText;
-        result.copied = false;
-        if (!infos.empty()) {
-            const ChunkInfo &last = infos.back();
-            result.warnings = last.warnings;
-            result.privacyReceipt = last.receipt;
-            result.stageTimings = last.timings;
-            result.provider = last.provider;
-        }
-        if (!translationWarning.isEmpty())
-            result.warnings << translationWarning;
-        if (!note.isEmpty())
-            result.warnings << note;
-        if (self->stopTime_)
-            result.endToEndMs = self->services_.clock() - *self->stopTime_;
-        if (context.onResult)
-            context.onResult(result);
-        self->host_.onRecordingEnded();
-    };
-
+    QString finalText = text;
+    QString translationWarning;
     if (context.mode == QLatin1StringView("translate") && !context.outputLanguage.trimmed().isEmpty() &&
         context.translate) {
-        context.translate(text, context.outputLanguage, [text, deliver](TranslateOutcome outcome) {
-            if (!outcome) {
-                deliver(text, QStringLiteral("Couldn't translate the streamed transcript (%1); showing the verbatim "
-                                             "transcription.")
-                                  .arg(outcome.error()));
-            } else if (!*outcome) {
-                deliver(text, QStringLiteral("Couldn't translate the streamed transcript (translation isn't "
-                                             "available on the backend right now); showing the verbatim "
-                                             "transcription."));
-            } else {
-                deliver(**outcome, QString());
-            }
-        });
-        return;
+        const TranslateOutcome translated = co_await context.translate(text, context.outputLanguage);
+        if (!self)
+            co_return;
+        if (!translated) {
+            translationWarning =
+                QStringLiteral("Couldn't translate the streamed transcript (%1); showing the verbatim transcription.")
+                    .arg(translated.error());
+        } else if (!*translated) {
+            translationWarning = QStringLiteral("Couldn't translate the streamed transcript (translation isn't "
+                                                "available on the backend right now); showing the verbatim "
+                                                "transcription.");
+        } else {
+            finalText = **translated;
+        }
     }
-    deliver(text, QString());
+
+    DictationResult result;
+    result.text = finalText;
+    result.copied = false;
+    if (!infos.empty()) {
+        const ChunkInfo &last = infos.back();
+        result.warnings = last.warnings;
+        result.privacyReceipt = last.receipt;
+        result.stageTimings = last.timings;
+        result.provider = last.provider;
+    }
+    if (!translationWarning.isEmpty())
+        result.warnings << translationWarning;
+    if (!note.isEmpty())
+        result.warnings << note;
+    if (stopTime_)
+        result.endToEndMs = services_.clock() - *stopTime_;
+    Q_EMIT resultReady(result);
+    if (!self)
+        co_return;
+    announceRecordingEnded();
 }
 
 void DictationEngine::finishWhole(const QByteArray &data, const QString &mimeType, const QString &error)
 {
     if (!stopTime_) {
         noteStopTime();
-        host_.markRecordingStopped();
+        Q_EMIT recordingStopped();
     }
     const std::optional<DictationStartContext> context = activeContext_;
     releaseAllCapture();
-    host_.setStatus(QStringLiteral("Transcribing..."));
+    Q_EMIT statusChanged(QStringLiteral("Transcribing..."));
 
     if (!error.isEmpty() || !context) {
-        host_.onError(error.isEmpty() ? QStringLiteral("the recording was lost") : error,
+        Q_EMIT failed(error.isEmpty() ? QStringLiteral("the recording was lost") : error,
                       QStringLiteral("transcription"));
-        host_.onRecordingEnded();
+        announceRecordingEnded();
         return;
     }
     const AudioBlob blob{data, mimeType.isEmpty() ? QStringLiteral("audio/webm") : mimeType};
     if (blob.data.size() < kMinimumUpload) {
         lastCapture_.reset();
-        host_.setStatus(kTooShort);
-        host_.onNoResult();
-        host_.onRecordingEnded();
+        Q_EMIT statusChanged(kTooShort);
+        Q_EMIT noResult();
+        announceRecordingEnded();
         return;
     }
     lastCapture_ = LastCapture{blob, *context};
-    QPointer<DictationEngine> self(this);
-    transcribeAndDeliver(blob, *context, [self](std::expected<void, QString> outcome) {
-        if (!self)
-            return;
-        if (outcome)
-            self->lastCapture_.reset();
-        else
-            self->host_.onError(outcome.error(), QStringLiteral("transcription"));  // the capture stays for a retry
-        self->host_.onRecordingEnded();
-    });
+    uploadWhole(blob, *context);
 }
 
-void DictationEngine::transcribeAndDeliver(const AudioBlob &blob, const DictationStartContext &context,
-                                           std::function<void(std::expected<void, QString>)> done)
+QCoro::Task<> DictationEngine::uploadWhole(AudioBlob blob, DictationStartContext context)
+{
+    QPointer<DictationEngine> self(this);
+    const std::expected<void, QString> delivered = co_await transcribeAndDeliver(std::move(blob), std::move(context));
+    if (!self)
+        co_return;
+    if (delivered)
+        lastCapture_.reset();
+    else
+        Q_EMIT failed(delivered.error(), QStringLiteral("transcription"));  // the capture stays for a retry
+    announceRecordingEnded();
+}
+
+QCoro::Task<std::expected<void, QString>> DictationEngine::transcribeAndDeliver(AudioBlob blob,
+                                                                                DictationStartContext context)
 {
     TranscriptionRequest request;
-    request.blob = blob;
+    request.blob = std::move(blob);
     request.mode = context.mode;
     request.inputLanguage = context.inputLanguage;
     request.targetLanguage = context.outputLanguage;
@@ -404,48 +407,40 @@ void DictationEngine::transcribeAndDeliver(const AudioBlob &blob, const Dictatio
     request.storeHistory = context.storeHistory;
 
     QPointer<DictationEngine> self(this);
-    services_.transcribe(request, [self, context, done = std::move(done)](TranscriptionOutcome outcome) {
-        if (!self)
-            return;
-        if (!outcome) {
-            done(std::unexpected(outcome.error()));
-            return;
-        }
-        DictationResult result;
-        result.text = outcome->text;
-        result.copied = outcome->copied;
-        result.warnings = outcome->warnings;
-        result.privacyReceipt = outcome->privacyReceipt;
-        result.stageTimings = outcome->stageTimings;
-        result.provider = outcome->provider;
-        if (self->stopTime_)
-            result.endToEndMs = self->services_.clock() - *self->stopTime_;
-        if (context.onResult)
-            context.onResult(result);
-        done({});
-    });
+    const TranscriptionOutcome outcome = co_await services_.transcribe(std::move(request));
+    if (!self)
+        co_return {};  // nobody is left to tell
+    if (!outcome)
+        co_return std::unexpected(outcome.error());
+    DictationResult result;
+    result.text = outcome->text;
+    result.copied = outcome->copied;
+    result.warnings = outcome->warnings;
+    result.privacyReceipt = outcome->privacyReceipt;
+    result.stageTimings = outcome->stageTimings;
+    result.provider = outcome->provider;
+    if (stopTime_)
+        result.endToEndMs = services_.clock() - *stopTime_;
+    Q_EMIT resultReady(result);
+    co_return {};
 }
 
-void DictationEngine::retryLastCapture(std::function<void(bool)> done)
+QCoro::Task<bool> DictationEngine::retryLastCapture()
 {
-    if (!lastCapture_) {
-        done(false);
-        return;
-    }
-    host_.setStatus(QStringLiteral("Transcribing..."));
+    if (!lastCapture_)
+        co_return false;
+    Q_EMIT statusChanged(QStringLiteral("Transcribing..."));
     const LastCapture kept = *lastCapture_;
     QPointer<DictationEngine> self(this);
-    transcribeAndDeliver(kept.blob, kept.context, [self, done](std::expected<void, QString> outcome) {
-        if (!self)
-            return;
-        if (!outcome) {
-            self->host_.onError(outcome.error(), QStringLiteral("transcription"));
-            done(false);
-            return;
-        }
-        self->lastCapture_.reset();
-        done(true);
-    });
+    const std::expected<void, QString> delivered = co_await transcribeAndDeliver(kept.blob, kept.context);
+    if (!self)
+        co_return false;
+    if (!delivered) {
+        Q_EMIT failed(delivered.error(), QStringLiteral("transcription"));
+        co_return false;
+    }
+    lastCapture_.reset();
+    co_return true;
 }
 
 void DictationEngine::releaseAllCapture()

@@ -1,14 +1,15 @@
 #pragma once
 // The dictation controller: turns start and stop requests into a recording,
-// an upload and a delivered result, and keeps the tray and the recording
-// indicator in step. Everything runs on the main window's event loop.
+// an upload and a result, and announces every step through its signals so
+// that its owner keeps the card, the tray and the recording indicator in
+// step. Everything runs on the main window's event loop.
 
 #include "ui/core/audio/audio_stream.h"
 #include "ui/core/audio/silence_detector.h"
 #include "ui/core/service/transcription.h"
 
+#include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 
 #include <expected>
 #include <functional>
@@ -31,8 +32,6 @@ struct DictationResult {
     std::optional<QString> provider;
 };
 
-using ResultHandler = std::function<void(const DictationResult &)>;
-
 struct DictationStartContext {
     std::function<std::optional<QString>()> readinessGate;  // a blocking text, or nothing
     QStringList dictionaryTerms;
@@ -45,52 +44,29 @@ struct DictationStartContext {
     bool autoCopy = true;
     QString pasteBehavior;
     bool storeHistory = false;
-    ResultHandler onResult;
+    // How the recording runs, fixed when it starts.
+    bool streaming = false;      // chunks transcribed while speaking
+    QString hotkeyBehavior;      // "auto_stop" stops after a silence
+    QString silenceSensitivity;  // "short", "medium" or "long"
 };
 
 // The outcome of a rewrite with preset "translate": the translated text, or
 // nothing when the service answered without success; the error is the
 // request's own failure text.
 using TranslateOutcome = std::expected<std::optional<QString>, QString>;
-using Translate =
-    std::function<void(const QString &text, const QString &targetLanguage, std::function<void(TranslateOutcome)>)>;
+using Translate = std::function<QCoro::Task<TranslateOutcome>(QString text, QString targetLanguage)>;
 
 struct DictationStopContext {
     QString mode;
     QString outputLanguage;
     Translate translate;
-    ResultHandler onResult;
-};
-
-// What the main window does for the engine.
-class DictationHost {
-public:
-    virtual ~DictationHost() = default;
-    virtual bool hasNativeLayer() const = 0;
-    virtual void runCommand(const QString &name, const QJsonObject &args) = 0;  // failures ignored
-    virtual void setStatus(const QString &text) = 0;
-    virtual void appendDiagnostic(const QString &line) = 0;
-    virtual void onNoResult() = 0;
-    virtual void onError(const QString &error, const QString &kind) = 0;  // "microphone" | "transcription"
-    virtual void onPartial(const QString &text) = 0;
-    virtual void onMicrophonePermission(const QString &state) = 0;  // "granted" | "denied"
-    virtual void resetTranscriptForNewSession() = 0;
-    virtual void onRecordingStarted(qint64 wallClockMs) = 0;
-    virtual void markRecordingStopped() = 0;
-    virtual void onRecordingEnded() = 0;
-    virtual void recordChunkTiming(const std::optional<QJsonObject> &receipt, const QString &provider) = 0;
-    virtual bool isRecordingActive() const = 0;
-    virtual void requestStop() = 0;
-    virtual bool streamingTranscription() const = 0;
-    virtual QString hotkeyBehavior() const = 0;
-    virtual QString silenceSensitivity() const = 0;
 };
 
 // Where the engine gets its audio, uploads and rules from; tests replace
 // each of them.
 struct DictationServices {
     std::function<std::expected<std::unique_ptr<AudioStream>, QString>()> openMicrophone;
-    std::function<void(const TranscriptionRequest &, TranscriptionCallback)> transcribe;
+    std::function<QCoro::Task<TranscriptionOutcome>(TranscriptionRequest)> transcribe;
     std::function<QString(const QStringList &terms)> dictionaryPrompt;
     QStringList inputLanguages;  // languages a detected name may settle
     MonotonicClock clock = steadyClock();
@@ -102,19 +78,43 @@ class DictationEngine : public QObject {
 public:
     static constexpr qsizetype kMinimumUpload = 2048;
 
-    DictationEngine(DictationHost &host, DictationServices services, QObject *parent = nullptr);
+    explicit DictationEngine(DictationServices services, QObject *parent = nullptr);
     ~DictationEngine() override;
 
     void start(const DictationStartContext &context);
     void stop(const DictationStopContext &context);
 
+    // From recordingStarted until recordingEnded.
+    bool isRecordingActive() const { return recordingActive_; }
     bool canRetryLastCapture() const { return lastCapture_.has_value(); }
-    // Calls `done` with true when the kept audio was transcribed and delivered.
-    void retryLastCapture(std::function<void(bool)> done);
+    // Transcribes and delivers the kept audio again; true when it was.
+    QCoro::Task<bool> retryLastCapture();
 
     void stopAllCapture();
     bool isStartInFlight() const { return startInFlight_; }
     void armPendingHoldStop() { pendingHoldStop_ = true; }
+
+Q_SIGNALS:
+    // What the main window shows about the dictation; the card classifies it.
+    void statusChanged(const QString &text);
+    void diagnostic(const QString &line);
+    void microphonePermission(const QString &state);  // "granted" | "denied"
+    // A recording is about to start: the card puts the last transcript aside.
+    void transcriptReset();
+    void recordingStarted(qint64 wallClockMs);
+    void partialText(const QString &text);
+    // The recording should end (silence, or a hold released while it
+    // started): the owner calls stop() with its stop context.
+    void stopRequested();
+    // The input is closed; transcription follows.
+    void recordingStopped();
+    // A streamed chunk before the last one came back.
+    void chunkTranscribed(const std::optional<QJsonObject> &receipt, const QString &provider);
+    void resultReady(const orvik::ui::DictationResult &result);
+    void noResult();
+    void failed(const QString &error, const QString &kind);  // kind: "microphone" | "transcription"
+    // The recording and everything it started are over.
+    void recordingEnded();
 
 private:
     struct ChunkInfo {
@@ -131,18 +131,18 @@ private:
     void runStart(const DictationStartContext &context);
     bool startStreamed(const DictationStartContext &context);
     void startWhole(const DictationStartContext &context);
-    void startDetector(bool streamed);
-    void transcribeChunk(const QByteArray &wav, const QString &prior, int index,
-                         std::function<void(std::optional<QString>)> done);
+    void startDetector(bool streamed, const QString &sensitivity);
+    void announceRecordingStarted();
+    void announceRecordingEnded();
+    QCoro::Task<std::optional<QString>> transcribeChunk(QByteArray wav, QString prior, int index);
     void stopStreamed(const DictationStopContext &context);
+    QCoro::Task<> finishStreamed(std::unique_ptr<ChunkStitcher> stitcher, DictationStopContext context);
     void finishWhole(const QByteArray &data, const QString &mimeType, const QString &error);
-    void transcribeAndDeliver(const AudioBlob &blob, const DictationStartContext &context,
-                              std::function<void(std::expected<void, QString>)> done);
-    void finishStreamed(const QString &text, const DictationStopContext &context);
+    QCoro::Task<> uploadWhole(AudioBlob blob, DictationStartContext context);
+    QCoro::Task<std::expected<void, QString>> transcribeAndDeliver(AudioBlob blob, DictationStartContext context);
     void noteStopTime();
     void releaseAllCapture();
 
-    DictationHost &host_;
     DictationServices services_;
 
     std::unique_ptr<AudioStream> stream_;
@@ -159,6 +159,7 @@ private:
     std::vector<ChunkInfo> chunkInfos_;
     std::optional<LastCapture> lastCapture_;
     std::optional<qint64> stopTime_;
+    bool recordingActive_ = false;
     bool startInFlight_ = false;
     bool pendingHoldStop_ = false;
 };

@@ -41,17 +41,16 @@ DictationServices dictationServices(bridge::Bridge *bridge, QNetworkAccessManage
 {
     DictationServices services;
     services.openMicrophone = audioInputOpener(std::move(input), std::move(opened));
-    services.transcribe = [bridge, &network, texts = std::move(texts), clipboard = std::move(clipboard)](
-                              const TranscriptionRequest &request, TranscriptionCallback done) {
-        sendTranscription(bridge, network, request, clipboard, texts, std::move(done));
+    services.transcribe = [bridge, &network, texts = std::move(texts),
+                           clipboard = std::move(clipboard)](TranscriptionRequest request) {
+        return sendTranscription(bridge, network, std::move(request), clipboard, texts);
     };
     services.dictionaryPrompt = [](const QStringList &terms) { return dictionaryPrompt(terms); };
     services.inputLanguages = inputLanguageCodes();
     return services;
 }
 
-DictationStartContext dictationStartContext(const DesktopSettings &settings, const QStringList &dictionaryTerms,
-                                            ResultHandler onResult)
+DictationStartContext dictationStartContext(const DesktopSettings &settings, const QStringList &dictionaryTerms)
 {
     return {
         .readinessGate = {},
@@ -65,17 +64,18 @@ DictationStartContext dictationStartContext(const DesktopSettings &settings, con
         .autoCopy = settings.autoCopy,
         .pasteBehavior = settings.pasteBehavior,
         .storeHistory = settings.storeHistory,
-        .onResult = std::move(onResult),
+        .streaming = settings.streamingTranscription,
+        .hotkeyBehavior = settings.hotkeyBehavior,
+        .silenceSensitivity = settings.silenceSensitivity,
     };
 }
 
-DictationStopContext dictationStopContext(const DesktopSettings &settings, Translate translate, ResultHandler onResult)
+DictationStopContext dictationStopContext(const DesktopSettings &settings, Translate translate)
 {
     return {
         .mode = settings.mode,
         .outputLanguage = settings.outputLanguage,
         .translate = std::move(translate),
-        .onResult = std::move(onResult),
     };
 }
 

@@ -36,8 +36,7 @@ DictationServices dictationServices(bridge::Bridge *bridge, QNetworkAccessManage
                                     ClipboardWriter clipboard, AudioInput input,
                                     std::function<void(AudioStream &)> opened = {});
 
-DictationStartContext dictationStartContext(const DesktopSettings &settings, const QStringList &dictionaryTerms,
-                                            ResultHandler onResult);
-DictationStopContext dictationStopContext(const DesktopSettings &settings, Translate translate, ResultHandler onResult);
+DictationStartContext dictationStartContext(const DesktopSettings &settings, const QStringList &dictionaryTerms);
+DictationStopContext dictationStopContext(const DesktopSettings &settings, Translate translate);
 
 }  // namespace orvik::ui

@@ -169,13 +169,4 @@ QCoro::Task<TranscriptionOutcome> sendTranscription(bridge::Bridge *bridge, QNet
     co_return co_await sendNativeTranscription(*bridge, std::move(request));
 }
 
-void sendTranscription(bridge::Bridge *bridge, QNetworkAccessManager &network, TranscriptionRequest request,
-                       ClipboardWriter clipboard, i18n::Translator texts, TranscriptionCallback done)
-{
-    [](bridge::Bridge *bridge, QNetworkAccessManager &network, TranscriptionRequest request, ClipboardWriter clipboard,
-       i18n::Translator texts, TranscriptionCallback done) -> QCoro::Task<> {
-        done(co_await sendTranscription(bridge, network, std::move(request), std::move(clipboard), std::move(texts)));
-    }(bridge, network, std::move(request), std::move(clipboard), std::move(texts), std::move(done));
-}
-
 }  // namespace orvik::ui

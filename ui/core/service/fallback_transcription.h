@@ -31,9 +31,4 @@ QCoro::Task<TranscriptionOutcome> sendTranscription(bridge::Bridge *bridge, QNet
                                                     TranscriptionRequest request, ClipboardWriter clipboard,
                                                     i18n::Translator texts);
 
-// The same for callers that take a callback (the dictation engine's
-// transcribe service); `done` runs on this thread's event loop.
-void sendTranscription(bridge::Bridge *bridge, QNetworkAccessManager &network, TranscriptionRequest request,
-                       ClipboardWriter clipboard, i18n::Translator texts, TranscriptionCallback done);
-
 }  // namespace orvik::ui

@@ -12,7 +12,6 @@
 #include <QStringList>
 
 #include <expected>
-#include <functional>
 #include <optional>
 
 namespace orvik::ui {
@@ -54,7 +53,6 @@ struct TranscriptionResult {
 };
 
 using TranscriptionOutcome = std::expected<TranscriptionResult, QString>;
-using TranscriptionCallback = std::function<void(TranscriptionOutcome)>;
 
 // Stage timings from the service's `timings` object: each stage 0 unless a
 // finite number; nothing when `timings` is not an object.

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 #include <QNetworkInformation>
+#include <QPointer>
 
 namespace orvik::ui {
 namespace {
@@ -82,11 +83,10 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     dictionaryTerms_ = loadTerms(local_);
     snippets_ = loadSnippets(local_);
 
-    engine_ = std::make_unique<DictationEngine>(static_cast<DictationHost &>(*this),
-                                                dictationServices(
-                                                    bridge_, network_, texts_,
-                                                    [](const QString &text) { return writeClipboardText(text); },
-                                                    AudioInput::fromEnvironment()));
+    engine_ = std::make_unique<DictationEngine>(dictationServices(
+        bridge_, network_, texts_, [](const QString &text) { return writeClipboardText(text); },
+        AudioInput::fromEnvironment()));
+    connectEngine();
 
     noticeTimer_.setSingleShot(true);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
@@ -215,17 +215,11 @@ void MainController::stopDictation()
     engine_->stop(stopContext());
 }
 
-void MainController::requestStop()
-{
-    stopDictation();
-}
-
 DictationStartContext MainController::startContext()
 {
     DesktopSettings live = settings_;
     live.authToken = account_.sessionToken();
-    DictationStartContext context =
-        dictationStartContext(live, dictionaryTerms_, [this](const DictationResult &r) { deliverResult(r); });
+    DictationStartContext context = dictationStartContext(live, dictionaryTerms_);
     context.readinessGate = [this]() {
         return blockingText({.signedIn = account_.user().has_value(),
                              .backendUrl = settings_.backendUrl,
@@ -239,8 +233,7 @@ DictationStartContext MainController::startContext()
 DictationStopContext MainController::stopContext()
 {
     auto rewrites = std::make_shared<const RewriteClient>(network_, settings_.backendUrl, texts_);
-    return dictationStopContext(settings_, translateThrough(std::move(rewrites), account_.sessionToken()),
-                                [this](const DictationResult &r) { deliverResult(r); });
+    return dictationStopContext(settings_, translateThrough(std::move(rewrites), account_.sessionToken()));
 }
 
 void MainController::deliverResult(const DictationResult &result)
@@ -255,6 +248,17 @@ void MainController::deliverResult(const DictationResult &result)
         if (*alive)
             self->refreshCard();
     }(this, alive_, result);
+}
+
+QCoro::Task<> MainController::retryTranscription()
+{
+    QPointer<MainController> self(this);
+    retrying_ = true;
+    co_await engine_->retryLastCapture();
+    if (!self)
+        co_return;
+    retrying_ = false;
+    refreshCard();
 }
 
 void MainController::runErrorAction(ErrorAction action)
@@ -274,13 +278,7 @@ void MainController::runErrorAction(ErrorAction action)
             break;
         }
         card_.error.reset();
-        retrying_ = true;
-        engine_->retryLastCapture([this, alive = alive_](bool) {
-            if (!*alive)
-                return;
-            retrying_ = false;
-            refreshCard();
-        });
+        retryTranscription();
         break;
     case ErrorAction::RetryMicrophone:
         if (auto probe = audioInputOpener(AudioInput::fromEnvironment())(); probe) {
@@ -430,12 +428,30 @@ void MainController::unregisterDictationHotkey()
     invokeAndForget(*bridge_, QStringLiteral("unregister_global_hotkey"));
 }
 
-// ---- host reactions -------------------------------------------------------
+// ---- what the engine announces ---------------------------------------------
+
+void MainController::connectEngine()
+{
+    DictationEngine *engine = engine_.get();
+    connect(engine, &DictationEngine::statusChanged, this, &MainController::setStatus);
+    connect(engine, &DictationEngine::diagnostic, this, &MainController::appendDiagnostic);
+    connect(engine, &DictationEngine::microphonePermission, this, &MainController::onMicrophonePermission);
+    connect(engine, &DictationEngine::transcriptReset, this, &MainController::resetTranscriptForNewSession);
+    connect(engine, &DictationEngine::recordingStarted, this, &MainController::onRecordingStarted);
+    connect(engine, &DictationEngine::partialText, this, &MainController::onPartial);
+    connect(engine, &DictationEngine::stopRequested, this, &MainController::stopDictation);
+    connect(engine, &DictationEngine::recordingStopped, this, &MainController::markRecordingStopped);
+    connect(engine, &DictationEngine::chunkTranscribed, this, &MainController::recordChunkTiming);
+    connect(engine, &DictationEngine::resultReady, this, &MainController::deliverResult);
+    connect(engine, &DictationEngine::noResult, this, &MainController::onNoResult);
+    connect(engine, &DictationEngine::failed, this, &MainController::onError);
+    connect(engine, &DictationEngine::recordingEnded, this, &MainController::onRecordingEnded);
+}
 
 void MainController::runCommand(const QString &name, const QJsonObject &args)
 {
     if (bridge_)
-        invokeAndForget(*bridge_, name, args);  // failures change nothing here
+        invokeAndForget(*bridge_, name, args);
 }
 
 void MainController::appendDiagnostic(const QString &line)
@@ -513,7 +529,7 @@ void MainController::resetTranscriptForNewSession()
     refreshCard();
 }
 
-void MainController::onRecordingStarted(qint64)
+void MainController::onRecordingStarted()
 {
     card_.error.reset();
     notice_.clear();

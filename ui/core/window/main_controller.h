@@ -1,6 +1,6 @@
 #pragma once
 // The main window's state and its orchestration: settings, the current
-// transcript, the dictation engine and its host reactions, delivery, the
+// transcript, the dictation engine and what it announces, delivery, the
 // dictation hotkey, tray actions, readiness and notices. Widgets bind to it;
 // it holds none itself.
 
@@ -18,6 +18,7 @@
 #include "ui/core/window/copy_action.h"
 #include "ui/i18n/translator.h"
 
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -28,7 +29,7 @@
 
 namespace orvik::ui {
 
-class MainController final : public QObject, private DictationHost, private DeliveryTarget {
+class MainController final : public QObject, private DeliveryTarget {
     Q_OBJECT
 public:
     static constexpr int kNoticeMs = 4500;
@@ -82,7 +83,7 @@ public:
     // The window gained focus: a failed hotkey registration is retried.
     void windowActivated();
     void registerDictationHotkey();
-    void appendDiagnostic(const QString &line) override;
+    void appendDiagnostic(const QString &line);
 
 Q_SIGNALS:
     void changed();
@@ -91,24 +92,18 @@ Q_SIGNALS:
     void startupCompleted();
 
 private:
-    // DictationHost
-    bool hasNativeLayer() const override { return bridge_ != nullptr; }
-    void runCommand(const QString &name, const QJsonObject &args) override;
+    // What the dictation engine announces.
+    void connectEngine();
     void setStatus(const QString &text) override;
-    void onNoResult() override;
-    void onError(const QString &error, const QString &kind) override;
-    void onPartial(const QString &text) override;
-    void onMicrophonePermission(const QString &state) override;
-    void resetTranscriptForNewSession() override;
-    void onRecordingStarted(qint64 wallClockMs) override;
-    void markRecordingStopped() override;
-    void onRecordingEnded() override;
-    void recordChunkTiming(const std::optional<QJsonObject> &receipt, const QString &provider) override;
-    bool isRecordingActive() const override { return recordingActive_; }
-    void requestStop() override;
-    bool streamingTranscription() const override { return settings_.streamingTranscription; }
-    QString hotkeyBehavior() const override { return settings_.hotkeyBehavior; }
-    QString silenceSensitivity() const override { return settings_.silenceSensitivity; }
+    void onNoResult();
+    void onError(const QString &error, const QString &kind);
+    void onPartial(const QString &text);
+    void onMicrophonePermission(const QString &state);
+    void resetTranscriptForNewSession();
+    void onRecordingStarted();
+    void markRecordingStopped();
+    void onRecordingEnded();
+    void recordChunkTiming(const std::optional<QJsonObject> &receipt, const QString &provider);
 
     // DeliveryTarget
     QString postProcess(const QString &text) override;
@@ -122,6 +117,9 @@ private:
     DictationStartContext startContext();
     DictationStopContext stopContext();
     void deliverResult(const DictationResult &result);
+    QCoro::Task<> retryTranscription();
+    // A native command whose failure changes nothing here.
+    void runCommand(const QString &name, const QJsonObject &args);
     void setRecordingActive(bool active);
     void setIndicatorPhase(const QString &phase);
     void showNotice(const QString &text);

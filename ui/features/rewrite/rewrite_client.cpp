@@ -134,19 +134,25 @@ QCoro::Task<RewriteOutcome> RewriteClient::transform(QString sessionToken, Rewri
     co_return readRewriteResponse(body);
 }
 
+namespace {
+
+QCoro::Task<TranslateOutcome> translateWith(std::shared_ptr<const RewriteClient> client, QString token,
+                                            RewriteRequest request)
+{
+    const RewriteOutcome outcome = co_await client->transform(std::move(token), std::move(request));
+    if (!outcome)
+        co_return std::unexpected(outcome.error());
+    co_return outcome->transformedText;  // nothing unless the service succeeded
+}
+
+}  // namespace
+
 Translate translateThrough(std::shared_ptr<const RewriteClient> client, QString sessionToken)
 {
-    return [client = std::move(client), sessionToken = std::move(sessionToken)](
-               const QString &text, const QString &targetLanguage, std::function<void(TranslateOutcome)> done) {
-        [](std::shared_ptr<const RewriteClient> client, QString token, RewriteRequest request,
-           std::function<void(TranslateOutcome)> done) -> QCoro::Task<> {
-            const RewriteOutcome outcome = co_await client->transform(std::move(token), std::move(request));
-            if (!outcome)
-                done(std::unexpected(outcome.error()));
-            else
-                done(outcome->transformedText);  // nothing unless the service succeeded
-        }(client, sessionToken, {QStringLiteral("translate"), text, targetLanguage, std::nullopt, std::nullopt},
-                                                       std::move(done));
+    return [client = std::move(client), sessionToken = std::move(sessionToken)](QString text, QString targetLanguage) {
+        return translateWith(
+            client, sessionToken,
+            {QStringLiteral("translate"), std::move(text), std::move(targetLanguage), std::nullopt, std::nullopt});
     };
 }
 

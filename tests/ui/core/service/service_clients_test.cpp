@@ -200,7 +200,7 @@ TEST(SendTranscription, UsesTheNativeCommandWhenThereIsABridge)
 
     bridge.fail("transcribe_microphone_audio", "Transcription failed (503 Service Unavailable)");
     std::optional<TranscriptionOutcome> called;
-    sendTranscription(&bridge, network, r, {}, kEnglish, [&](TranscriptionOutcome o) { called = std::move(o); });
+    sendTranscription(&bridge, network, r, {}, kEnglish).then([&](TranscriptionOutcome o) { called = std::move(o); });
     ASSERT_TRUE(orvik::test::spin_until([&] { return called.has_value(); }));
     EXPECT_EQ(called->error(), QStringLiteral("Transcription failed (503 Service Unavailable)"));
 }
