@@ -21,7 +21,8 @@ public:
 
     // Replaces the installed application with the archive's contents. Call
     // it only for an archive whose signature was verified. A failure or an
-    // interruption leaves the current version installed and runnable.
+    // interruption leaves the current version installed and runnable; after
+    // success the replaced version is kept until the new one has started.
     virtual std::expected<void, QString> install() = 0;
 };
 
@@ -29,11 +30,19 @@ class AppInstallation {
 public:
     virtual ~AppInstallation() = default;
 
+    // Fails, before anything is downloaded, when updates cannot be installed
+    // where the application lives.
     virtual std::expected<std::unique_ptr<UpdateStaging>, QString> begin_update() = 0;
 
-    // Ends this process and starts the installed application in its place.
-    // Returns only when that could not be done.
+    // Ends this process and starts the installed application in its place;
+    // when a freshly installed version cannot be started, the version it
+    // replaced is put back and started instead. Returns only when neither
+    // could be started.
     virtual std::expected<void, QString> restart() = 0;
+
+    // The running version has started: the version an update replaced is no
+    // longer needed to fall back on.
+    virtual void release_previous_version() = 0;
 };
 
 // The installation this process was started from. It is located on the

@@ -2,6 +2,7 @@
 
 #include "bridge/event_table.h"
 #include "src/lib/shell.h"
+#include "src/platform/app_installation.h"
 #include "src/updates/release_updater.h"
 #include "src/updates/update_log.h"
 
@@ -76,6 +77,8 @@ void hourly_phase(Updater &updater, const LaunchTaskHooks &hooks)
 
 void auto_update_on_launch(const LaunchTaskHooks &hooks)
 {
+    if (hooks.release_previous_version)
+        hooks.release_previous_version();
     const bool dry_run = qEnvironmentVariableIsSet("ORVIK_SKIP_AUTO_UPDATE");
     auto updater = hooks.obtain_updater();
     if (!updater) {
@@ -115,6 +118,13 @@ LaunchUpdateTask::LaunchUpdateTask(Shell &shell) : stop_(std::make_shared<StopSi
 {
     UpdateServices services = system_update_services();
     LaunchTaskHooks hooks{
+        // The task starts once the app is up, which is what a freshly
+        // installed version had to show before its predecessor may go.
+        .release_previous_version =
+            [] {
+                if (auto installation = platform::running_installation())
+                    (*installation)->release_previous_version();
+            },
         .obtain_updater = system_updater_source(stop_->flag()),
         .sleep = [stop = stop_](std::chrono::seconds duration) { return stop->sleep_for(duration); },
         .log = updater_log,

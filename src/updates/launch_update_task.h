@@ -23,6 +23,8 @@ inline constexpr std::array<std::chrono::seconds, 4> kLaunchCheckOffsets{
 inline constexpr std::chrono::seconds kHourlyCheckInterval{3600};
 
 struct LaunchTaskHooks {
+    // Lets go of the version an update replaced, now that this one runs.
+    std::function<void()> release_previous_version;
     UpdaterSource obtain_updater;
     // Waits; false when the task is to end instead (the app is quitting).
     std::function<bool(std::chrono::seconds)> sleep;

@@ -2,6 +2,7 @@
 
 #include "src/lib/app_identity.h"
 #include "src/service/http_client.h"
+#include "src/updates/signed_release.h"
 
 #include <QFile>
 
@@ -170,6 +171,9 @@ std::expected<void, QString> ReleaseUpdater::download_and_install(const Release 
 
     if (auto verified = verify_minisign_file(archive.fileName(), key_, *signature); !verified)
         return std::unexpected(QStringLiteral("the update is not signed by the trusted key: ") + verified.error());
+    // The comment is trusted only now that its signature has been checked.
+    if (auto vouched = check_signed_release(signature->trusted_comment, release.version, url.fileName()); !vouched)
+        return std::unexpected(vouched.error());
     return (*staging)->install();
 }
 

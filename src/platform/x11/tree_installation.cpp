@@ -29,6 +29,83 @@ QString staging_prefix(const QFileInfo &root)
     return QLatin1Char('.') + root.fileName() + QStringLiteral(".update-");
 }
 
+// Where the version an update replaced waits until the new one has started.
+QString previous_path(const QString &root)
+{
+    const QFileInfo info(root);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".previous");
+}
+
+// Folders that other programs' files share: a tree there can never be
+// replaced as a whole, whatever it holds.
+bool is_shared_prefix(const QString &canonical)
+{
+    const QString home = QDir::homePath();
+    for (const QString &shared :
+         {QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/usr/local"), QStringLiteral("/opt"),
+          QStringLiteral("/home"), home, home + QStringLiteral("/.local")}) {
+        if (canonical == QDir::cleanPath(shared))
+            return true;
+    }
+    return false;
+}
+
+// An update replaces the whole tree, so it may go only into a folder that
+// holds nothing but Orvik: one whose release archive marked it as such.
+std::expected<void, QString> check_own_tree(const QString &root)
+{
+    const QFileInfo marker(root + QLatin1Char('/') + QLatin1StringView(kInstallTreeMarker));
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    if (is_shared_prefix(canonical))
+        return std::unexpected(QStringLiteral("updates are installed only into a folder of Orvik's own, and %1 "
+                                              "holds other programs' files; unpack the release archive into a "
+                                              "folder of its own, such as ~/.local/lib/orvik, to get updates")
+                                   .arg(root));
+    if (!marker.isFile() || marker.isSymLink())
+        return std::unexpected(QStringLiteral("updates are installed only into a folder of Orvik's own, and %1 is "
+                                              "not marked as one (it has no %2); unpack the release archive into a "
+                                              "folder of its own, such as ~/.local/lib/orvik, to get updates")
+                                   .arg(root, QLatin1StringView(kInstallTreeMarker)));
+    return {};
+}
+
+std::expected<void, QString> ensure_marker(const QString &tree)
+{
+    const QString path = tree + QLatin1Char('/') + QLatin1StringView(kInstallTreeMarker);
+    if (QFileInfo(path).isFile())
+        return {};
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile marker(path);
+    if (!marker.open(QIODevice::WriteOnly) ||
+        marker.write("This folder is an Orvik install tree: each update replaces all of it.\n") < 0)
+        return std::unexpected(QStringLiteral("could not mark the new version's folder: ") + marker.errorString());
+    return {};
+}
+
+// Everything unpacked is on disk before the tree is put in place: a power
+// cut right after the exchange must not leave a tree of empty files.
+std::expected<void, QString> flush_to_disk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(QStringLiteral("could not open %1: %2").arg(path, system_error(errno)));
+    const int synced = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0)
+        return std::unexpected(QStringLiteral("could not write the new version to disk: ") + system_error(error));
+    return {};
+}
+
+void sync_folder(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // Puts `replacement` where `root` is in one step, so that the tree never goes
 // missing; the previous tree ends up at `replacement`'s path. File systems
 // that cannot exchange get two renames, undone if the second fails.
@@ -72,12 +149,29 @@ public:
         const QFileInfo app(tree + QLatin1Char('/') + layout_.app_path);
         if (!app.isFile() || !app.isExecutable())
             return std::unexpected(QStringLiteral("the update archive has no executable %1").arg(layout_.app_path));
+        if (auto marked = ensure_marker(tree); !marked)
+            return marked;
 
         // The new tree takes over the current one's access rights.
         struct stat current {};
         if (::stat(QFile::encodeName(layout_.root).constData(), &current) == 0)
             ::chmod(QFile::encodeName(tree).constData(), current.st_mode & 07777);
-        return exchange(tree, layout_.root, dir_ + QStringLiteral("/previous"));
+        if (auto flushed = flush_to_disk(tree); !flushed)
+            return flushed;
+
+        // Only one version is kept to fall back on: the one running now.
+        const QString previous = previous_path(layout_.root);
+        QDir(previous).removeRecursively();
+        const QString spare = dir_ + QStringLiteral("/previous");
+        if (auto exchanged = exchange(tree, layout_.root, spare); !exchanged)
+            return exchanged;
+        sync_folder(QFileInfo(layout_.root).absolutePath());
+        // The replaced tree now lies where the new one was unpacked (or at
+        // `spare` where the file system cannot exchange). Keeping it is worth
+        // a try, not a failure: the new version is in place either way.
+        const QString replaced = QFileInfo::exists(spare) ? spare : tree;
+        ::rename(QFile::encodeName(replaced).constData(), QFile::encodeName(previous).constData());
+        return {};
     }
 
 private:
@@ -106,6 +200,8 @@ std::expected<std::unique_ptr<UpdateStaging>, QString> TreeInstallation::begin_u
     const QFileInfo root(layout_.root);
     if (!root.isDir())
         return std::unexpected(QStringLiteral("the installation folder %1 does not exist").arg(layout_.root));
+    if (auto owned = check_own_tree(layout_.root); !owned)
+        return std::unexpected(owned.error());
     remove_abandoned_staging(layout_.root);
 
     // Beside the tree, so that the final rename stays on one file system; the
@@ -119,7 +215,8 @@ std::expected<std::unique_ptr<UpdateStaging>, QString> TreeInstallation::begin_u
     return std::make_unique<TreeStaging>(QFile::decodeName(pattern), layout_);
 }
 
-std::expected<void, QString> TreeInstallation::restart()
+// Replaces this process with the installed app; returns only on failure.
+std::expected<void, QString> TreeInstallation::exec_installed_app() const
 {
     const QByteArray program = QFile::encodeName(layout_.app_executable());
     std::vector<QByteArray> storage{program};
@@ -133,6 +230,30 @@ std::expected<void, QString> TreeInstallation::restart()
     std::fflush(nullptr);
     ::execv(program.constData(), argv.data());
     return std::unexpected(QStringLiteral("could not start %1: %2").arg(layout_.app_executable(), system_error(errno)));
+}
+
+std::expected<void, QString> TreeInstallation::restart()
+{
+    auto started = exec_installed_app();
+    const QString previous = previous_path(layout_.root);
+    if (!QFileInfo(previous + QLatin1Char('/') + layout_.app_path).isExecutable())
+        return started;
+    // The new version cannot even be started: put back the one it replaced.
+    const QString failed = previous + QStringLiteral(".failed");
+    QDir(failed).removeRecursively();
+    if (auto back = exchange(previous, layout_.root, failed); !back)
+        return std::unexpected(started.error() + QStringLiteral("; the previous version could not be put back: ") +
+                               back.error());
+    auto restored = exec_installed_app();
+    return std::unexpected(started.error() + QStringLiteral("; after putting the previous version back, ") +
+                           restored.error());
+}
+
+void TreeInstallation::release_previous_version()
+{
+    const QString previous = previous_path(layout_.root);
+    if (QFileInfo::exists(previous))
+        QDir(previous).removeRecursively();
 }
 
 void remove_abandoned_staging(const QString &root)

@@ -1,11 +1,16 @@
 #pragma once
 // Linux installation: a whole install tree, updated by unpacking the signed
-// archive beside it and exchanging the two folders in one rename.
+// archive beside it and exchanging the two folders in one rename. Only a
+// tree marked as Orvik's own is ever replaced, and the replaced one stays
+// beside it (".<name>.previous") until the new version has started.
 
 #include "src/platform/app_installation.h"
 #include "src/platform/x11/install_layout.h"
 
 namespace orvik::platform {
+
+// The file that marks a folder as an Orvik install tree, relative to it.
+inline constexpr char kInstallTreeMarker[] = "lib/orvik/install-tree";
 
 class TreeInstallation final : public AppInstallation {
 public:
@@ -13,10 +18,13 @@ public:
 
     std::expected<std::unique_ptr<UpdateStaging>, QString> begin_update() override;
     std::expected<void, QString> restart() override;
+    void release_previous_version() override;
 
     const InstallLayout &layout() const { return layout_; }
 
 private:
+    std::expected<void, QString> exec_installed_app() const;
+
     InstallLayout layout_;
 };
 

@@ -46,6 +46,7 @@ struct Recorder {
     QStringList announced;
     int restarts = 0;
     int updaters = 0;
+    int released_before_first_updater = 0;
 };
 
 class ScriptedUpdater final : public native::Updater {
@@ -71,6 +72,11 @@ private:
 native::LaunchTaskHooks hooks_for(Recorder &r, std::optional<QString> unavailable = {})
 {
     return native::LaunchTaskHooks{
+        .release_previous_version =
+            [&r] {
+                if (r.updaters == 0)
+                    ++r.released_before_first_updater;
+            },
         .obtain_updater = [&r, unavailable]() -> std::expected<std::unique_ptr<native::Updater>, QString> {
             ++r.updaters;
             if (unavailable)
@@ -220,6 +226,7 @@ TEST_P(LaunchSchedule, FollowsTheLaunchScheduleThenChecksHourly)
     EXPECT_EQ(r.announced, s.announced);
     EXPECT_EQ(r.restarts, s.restarts);
     EXPECT_EQ(r.updaters, 1) << "the updater is obtained once";
+    EXPECT_EQ(r.released_before_first_updater, 1) << "the version an update replaced goes first, once";
 }
 
 INSTANTIATE_TEST_SUITE_P(LaunchUpdateTask, LaunchSchedule, ::testing::ValuesIn(kScenarios), test_name);
@@ -231,6 +238,7 @@ TEST(LaunchUpdateTask, AnUnavailableUpdaterEndsTheTaskForGood)
     native::auto_update_on_launch(hooks_for(r, QStringLiteral("updates are not configured: no update endpoint")));
     EXPECT_EQ(r.log, QStringList{"updater unavailable, skipping: updates are not configured: no update endpoint"});
     EXPECT_TRUE(r.sleeps.empty()) << "neither launch nor hourly checks";
+    EXPECT_EQ(r.released_before_first_updater, 1) << "a replaced version goes even when updates are off";
 }
 
 }  // namespace

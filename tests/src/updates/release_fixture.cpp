@@ -52,7 +52,7 @@ SigningKey make_signing_key(const QString &dir, const QString &name)
     return key;
 }
 
-QByteArray sign_file(const SigningKey &key, const QString &file, bool legacy)
+QByteArray sign_file(const SigningKey &key, const QString &file, bool legacy, const QString &trusted_comment)
 {
     QStringList arguments{QStringLiteral("-S"),
                           QStringLiteral("-s"),
@@ -60,7 +60,7 @@ QByteArray sign_file(const SigningKey &key, const QString &file, bool legacy)
                           QStringLiteral("-m"),
                           file,
                           QStringLiteral("-t"),
-                          QStringLiteral("orvik test release")};
+                          trusted_comment.isEmpty() ? QStringLiteral("orvik test release") : trusted_comment};
     if (legacy)
         arguments << QStringLiteral("-l");
     run_tool(QStringLiteral("minisign"), arguments);

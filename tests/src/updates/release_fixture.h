@@ -36,9 +36,10 @@ struct SigningKey {
 // A fresh key pair in `dir`, named `name`.
 SigningKey make_signing_key(const QString &dir, const QString &name);
 
-// Signs `file` with minisign (prehashed, or legacy with `legacy`); returns
-// the text of the .minisig file.
-QByteArray sign_file(const SigningKey &key, const QString &file, bool legacy = false);
+// Signs `file` with minisign (prehashed, or legacy with `legacy`) and the
+// given trusted comment; returns the text of the .minisig file.
+QByteArray sign_file(const SigningKey &key, const QString &file, bool legacy = false,
+                     const QString &trusted_comment = {});
 
 // Writes `files` (relative path → content; paths under "bin/" become
 // executable) below `root`.

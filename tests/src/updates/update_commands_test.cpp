@@ -6,6 +6,7 @@
 #include "src/platform/x11/tree_installation.h"
 #include "src/updates/release_manifest.h"
 #include "src/updates/release_updater.h"
+#include "src/updates/signed_release.h"
 #include "src/updates/update_commands.h"
 #include "src/wiring/native_layer.h"
 #include "tests/src/updates/release_fixture.h"
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -50,7 +52,7 @@ protected:
         archive_ = make_archive(
             QStringLiteral("new"),
             {{"bin/orvik", kNewApp}, {"share/orvik/new.txt", "new"}, {"share/orvik/sounds.bin", noise(200 * 1024)}});
-        signature_ = test::sign_file(key_, archive_).toBase64();
+        signature_ = sign(key_, archive_);
         serve_archive({});
         serve_manifest("0.6.0");
         QFile::remove(update_log_path());
@@ -67,7 +69,18 @@ protected:
     void fresh_install_tree()
     {
         QDir(root_).removeRecursively();
-        test::write_tree(root_, {{"bin/orvik", kCurrentApp}, {"share/orvik/old.txt", "old"}});
+        test::write_tree(root_, {{"bin/orvik", kCurrentApp},
+                                 {"share/orvik/old.txt", "old"},
+                                 {platform::kInstallTreeMarker, "an install tree"}});
+    }
+
+    // Signed as release 0.6.0 served as orvik-0.6.0.tar.gz, unless told otherwise.
+    static QByteArray
+    sign(const test::SigningKey &key, const QString &archive,
+         const QString &comment = native::release_trusted_comment(QStringLiteral("0.6.0"),
+                                                                  QStringLiteral("orvik-0.6.0.tar.gz")))
+    {
+        return test::sign_file(key, archive, false, comment).toBase64();
     }
 
     // Incompressible, so that the archive arrives in many pieces.
@@ -233,8 +246,68 @@ TEST_F(UpdateCommandsTest, InstallingReplacesTheWholeTreeWithoutRestarting)
     EXPECT_EQ(installed_app(), QString::fromLatin1(kNewApp));
     EXPECT_TRUE(QFile::exists(root_ + QStringLiteral("/share/orvik/new.txt")));
     EXPECT_FALSE(QFile::exists(root_ + QStringLiteral("/share/orvik/old.txt"))) << "the whole tree was replaced";
-    EXPECT_EQ(leftovers(), QStringList{QStringLiteral("orvik")});
+    EXPECT_TRUE(QFileInfo(root_ + QLatin1Char('/') + QLatin1StringView(platform::kInstallTreeMarker)).isFile())
+        << "the new tree is marked as Orvik's own, though the archive left the mark out";
     EXPECT_EQ(restarts_, 0) << "installing does not restart";
+}
+
+TEST_F(UpdateCommandsTest, TheReplacedVersionIsKeptUntilTheNewOneHasStarted)
+{
+    ASSERT_EQ(invoke("orvik_install_update"), QJsonValue("installed:0.6.0"));
+    const QString previous = dir_.filePath(QStringLiteral("opt/.orvik.previous"));
+    EXPECT_EQ(leftovers(), (QStringList{QStringLiteral(".orvik.previous"), QStringLiteral("orvik")}));
+    EXPECT_EQ(test::read_file(previous + QStringLiteral("/bin/orvik")), kCurrentApp);
+    EXPECT_TRUE(QFile::exists(previous + QStringLiteral("/share/orvik/old.txt")));
+
+    platform::TreeInstallation({root_, QStringLiteral("bin/orvik"), {}}).release_previous_version();
+    EXPECT_EQ(leftovers(), QStringList{QStringLiteral("orvik")});
+    EXPECT_EQ(installed_app(), QString::fromLatin1(kNewApp));
+}
+
+TEST_F(UpdateCommandsTest, UpdatesGoOnlyIntoAFolderOfOrviksOwn)
+{
+    const QString refused = QStringLiteral("download/install of 0.6.0 failed: updates are installed only into a "
+                                           "folder of Orvik's own, and %1 %2; unpack the release archive into a "
+                                           "folder of its own, such as ~/.local/lib/orvik, to get updates");
+    const QString home = dir_.filePath(QStringLiteral("home"));
+    const QByteArray saved_home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restore_home = qScopeGuard([&] { qputenv("HOME", saved_home); });
+
+    // Orvik in ~/.local/bin: the folder that holds bin/ is everybody's, even
+    // with a mark copied into it by mistake.
+    const QString local = home + QStringLiteral("/.local");
+    // A tools folder of the user's own, beside other programs, never marked.
+    const QString tools = dir_.filePath(QStringLiteral("user/tools"));
+    const struct {
+        QString root;
+        std::map<QString, QByteArray> files;
+        QString why;
+    } cases[] = {
+        {local,
+         {{"bin/orvik", kCurrentApp},
+          {"share/keyrings/login.keyring", "secrets"},
+          {"share/orvik-backend/orvik.sqlite", "history"},
+          {platform::kInstallTreeMarker, "copied here by mistake"}},
+         QStringLiteral("holds other programs' files")},
+        {tools,
+         {{"bin/orvik", kCurrentApp}, {"bin/other-tool", "#!/bin/sh\n"}, {"notes.txt", "mine"}},
+         QStringLiteral("is not marked as one (it has no lib/orvik/install-tree)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.root.toStdString());
+        test::write_tree(c.root, c.files);
+        root_ = c.root;
+        use_config({QString::fromStdString(server_.url("/latest.json")), key_.config_value()});
+        EXPECT_EQ(invoke("orvik_install_update"), std::unexpected(refused.arg(c.root, c.why)));
+        for (const auto &[path, content] : c.files)
+            EXPECT_EQ(test::read_file(c.root + QLatin1Char('/') + path), content) << path.toStdString();
+        EXPECT_EQ(
+            QDir(QFileInfo(c.root).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(c.root).fileName()})
+            << "no staging folder was made beside it";
+    }
+    EXPECT_EQ(server_.requests("/releases/orvik-0.6.0.tar.gz"), 0) << "refused before downloading";
 }
 
 TEST_F(UpdateCommandsTest, ProgressOfAnAnnouncedSizeCountsUpInPercentSteps)
@@ -291,6 +364,21 @@ TEST_F(UpdateCommandsTest, TheRealRestartReplacesItsProcessWithTheInstalledApp)
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().constData();
 }
 
+TEST_F(UpdateCommandsTest, ANewVersionThatCannotStartGivesWayToThePreviousOne)
+{
+    archive_ = make_archive(QStringLiteral("broken"), {{"bin/orvik", "#!/nonexistent/interpreter\n"}});
+    signature_ = sign(key_, archive_);
+    serve_archive({});
+    serve_manifest("0.6.0");
+    ASSERT_EQ(invoke("orvik_install_update"), QJsonValue("installed:0.6.0"));
+    QProcess probe;
+    probe.start(QStringLiteral(ORVIK_RESTART_PROBE), {root_, QStringLiteral("--from-tray")});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.readAllStandardOutput(), QByteArray("0.5.1-beta --from-tray\n"))
+        << probe.readAllStandardError().constData();
+    EXPECT_EQ(installed_app(), QString::fromLatin1(kCurrentApp));
+}
+
 TEST_F(UpdateCommandsTest, ArchivesThatFailTheirCheckAreNeverInstalled)
 {
     const QString other_archive = make_archive(QStringLiteral("other"), {{"bin/orvik", "#!/bin/sh\necho evil\n"}});
@@ -302,6 +390,17 @@ TEST_F(UpdateCommandsTest, ArchivesThatFailTheirCheckAreNeverInstalled)
     const QString trusted_id = native::key_id_text(native::parse_minisign_public_key(key_.public_key_text())->key_id);
     const QString no_app_archive = make_archive(QStringLiteral("noapp"), {{"share/orvik/new.txt", "new"}});
 
+    const auto vouch_for = [&](const char *comment) {
+        archive_ = make_archive(QStringLiteral("new"), {{"bin/orvik", kNewApp}});
+        signature_ = sign(key_, archive_, QString::fromLatin1(comment));
+        serve_archive({});
+        serve_manifest("0.6.0");
+    };
+    const auto vouch_error = [](const char *comment) {
+        return QStringLiteral("the signature does not vouch for this release: its trusted comment must name "
+                              "version:0.6.0 and file:orvik-0.6.0.tar.gz, but reads \"%1\"")
+            .arg(QString::fromLatin1(comment));
+    };
     struct Case {
         const char *name;
         std::function<void()> arrange;
@@ -310,13 +409,13 @@ TEST_F(UpdateCommandsTest, ArchivesThatFailTheirCheckAreNeverInstalled)
     const Case cases[] = {
         {"signature of another file",
          [&] {
-             signature_ = test::sign_file(key_, other_archive).toBase64();
+             signature_ = sign(key_, other_archive);
              serve_manifest("0.6.0");
          },
          "the update is not signed by the trusted key: the signature does not match the file"},
         {"signed with another key",
          [&] {
-             signature_ = test::sign_file(wrong_key, archive_).toBase64();
+             signature_ = sign(wrong_key, archive_);
              serve_manifest("0.6.0");
          },
          "the update is not signed by the trusted key: the signature was made with key " + wrong_key_id +
@@ -326,11 +425,21 @@ TEST_F(UpdateCommandsTest, ArchivesThatFailTheirCheckAreNeverInstalled)
         {"signed archive without the app",
          [&] {
              archive_ = no_app_archive;
-             signature_ = test::sign_file(key_, archive_).toBase64();
+             signature_ = sign(key_, archive_);
              serve_archive({});
              serve_manifest("0.6.0");
          },
          "the update archive has no executable bin/orvik"},
+        // A signature proves where an archive came from, not which release
+        // it is: an old signed archive must not pass as a newer one.
+        {"signed for an older release", [&] { vouch_for("version:0.4.0\tfile:orvik-0.6.0.tar.gz"); },
+         vouch_error("version:0.4.0\tfile:orvik-0.6.0.tar.gz")},
+        {"signed for another file", [&] { vouch_for("version:0.6.0 file:orvik-0.4.0.tar.gz"); },
+         vouch_error("version:0.6.0 file:orvik-0.4.0.tar.gz")},
+        {"naming two versions", [&] { vouch_for("version:0.6.0 version:0.4.0 file:orvik-0.6.0.tar.gz"); },
+         vouch_error("version:0.6.0 version:0.4.0 file:orvik-0.6.0.tar.gz")},
+        {"naming no release at all", [&] { vouch_for("timestamp:1700000000\tfile:new.tar.gz\thashed"); },
+         vouch_error("timestamp:1700000000\tfile:new.tar.gz\thashed")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
