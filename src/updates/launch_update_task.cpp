@@ -51,8 +51,10 @@ LaunchOutcome launch_phase(Updater &updater, bool dry_run, const LaunchTaskHooks
             return LaunchOutcome::GoHourly;
         }
         hooks.log(QStringLiteral("installed %1, restarting").arg(release.version));
+        // A restart that works replaces this process; one that fails must
+        // not leave the session without its hourly checks.
         hooks.restart();
-        return LaunchOutcome::Finished;
+        return LaunchOutcome::GoHourly;
     }
     hooks.log(QStringLiteral("launch checks exhausted; hourly checks continue"));
     return LaunchOutcome::GoHourly;
