@@ -84,7 +84,8 @@ BackendServer::BackendServer(BackendOptions options, std::unique_ptr<Recognizer>
 
     ConnectionLimits limits = ctx_->options.connections;
     limits.workers = ctx_->options.max_inbox_streams + ctx_->options.request_threads;
-    server_ = std::make_unique<GuardedServer>(limits);
+    server_ = std::make_unique<GuardedServer>(
+        limits, [this](const httplib::Request &) { return ctx_->options.max_request_bytes; });
     // What the Keep-Alive header announces; the server enforces it.
     server_->set_keep_alive_timeout(
         std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits.idle_timeout).count()));
@@ -97,15 +98,29 @@ BackendServer::BackendServer(BackendOptions options, std::unique_ptr<Recognizer>
     // the same JSON shape as the handlers' own.
     server_->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-            if (GuardedServer::current_body_refusal() == BodyRefusal::too_slow) {
-                res.status = 408;
-                res.set_header("Connection", "close");
+            // A body cut short for its size or pace is reported by the
+            // library as a plain 400.
+            switch (GuardedServer::current_body_refusal()) {
+            case BodyRefusal::none: break;
+            case BodyRefusal::too_large: res.status = 413; break;
+            case BodyRefusal::too_slow: res.status = 408; break;
             }
+            if (GuardedServer::current_body_refusal() != BodyRefusal::none)
+                res.set_header("Connection", "close");
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
             send_error(res, res.status, fallback_detail(res.status));
             return httplib::Server::HandlerResponse::Handled;
         }));
+    // A client that waits for "100 Continue" before sending a body gets the
+    // refusal instead when the body it announced is too large.
+    server_->set_expect_100_continue_handler([](const httplib::Request &, httplib::Response &res) {
+        if (GuardedServer::current_body_refusal() != BodyRefusal::too_large)
+            return 100;
+        res.status = 413;
+        res.set_header("Connection", "close");
+        return 413;
+    });
     server_->set_exception_handler([this](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
         std::string what = "unknown error";
         try {

@@ -35,6 +35,9 @@ constexpr std::size_t read_size = 16 * 1024;
 // rather than a reset; a peer that keeps sending is cut off.
 constexpr auto linger_time = std::chrono::seconds(2);
 constexpr std::size_t linger_bytes = 64 * 1024 * 1024;
+// A chunked body's size is known only as it is read; its chunk framing may
+// add this much to the bytes its endpoint allows.
+constexpr std::size_t chunk_framing_allowance = 4096;
 
 int poll_timeout_ms(TimePoint deadline)
 {
@@ -106,7 +109,7 @@ using ConnectionPtr = std::shared_ptr<Connection>;
 
 // Reads one request from a connection for the library: first what the
 // waiting room already received, then the socket, holding the body to its
-// deadline.
+// size budget and deadline.
 class RequestStream final : public httplib::Stream {
 public:
     RequestStream(Connection &connection, std::chrono::microseconds read_timeout,
@@ -115,15 +118,18 @@ public:
     {
     }
 
-    // Called once the header is parsed: from here on every byte read is body.
-    void begin_body(const httplib::Request &req, const ConnectionLimits &limits)
+    // Called once the header is parsed: from here on every byte read is
+    // body, and no more than `limit` bytes of it are read.
+    void begin_body(const httplib::Request &req, std::size_t limit, const ConnectionLimits &limits)
     {
         in_body_ = true;
         body_started_ = SteadyClock::now();
         grace_ = limits.body_grace;
         bytes_per_second_ = std::max<std::size_t>(limits.body_bytes_per_second, 1);
         chunked_ = req.has_header("Transfer-Encoding");
-        if (!chunked_ && req.has_header("Content-Length")) {
+        if (chunked_) {
+            budget_ = limit + limit / 16 + chunk_framing_allowance;
+        } else if (req.has_header("Content-Length")) {
             const std::string text = req.get_header_value("Content-Length");
             char *end = nullptr;
             errno = 0;
@@ -131,7 +137,11 @@ public:
             const bool valid = !text.empty() && errno == 0 && *end == '\0' && text.front() != '-';
             declared_ = valid ? length : 0;
             failed_ = !valid;
-        } else if (!chunked_) {
+            // A body declared too large is refused before any of it is read.
+            budget_ = valid && length <= limit ? length : 0;
+            if (valid && length > limit)
+                refusal_ = BodyRefusal::too_large;
+        } else {
             // Neither a length nor chunks: the request has no body.
             no_body_ = true;
         }
@@ -162,6 +172,14 @@ public:
             return 0;
         if (no_body_)
             return 0;
+        if (in_body_) {
+            if (consumed_ >= budget_) {
+                if (refusal_ == BodyRefusal::none)
+                    refusal_ = BodyRefusal::too_large;
+                return -1;
+            }
+            size = std::min<std::size_t>(size, budget_ - consumed_);
+        }
         if (offset_ >= c_.buffer.size() && !fill())
             return -1;
         const std::size_t count = std::min(size, c_.buffer.size() - offset_);
@@ -244,6 +262,7 @@ private:
     bool no_body_ = false;
     bool failed_ = false;
     std::size_t declared_ = 0;
+    std::size_t budget_ = 0;
     std::size_t consumed_ = 0;
     TimePoint body_started_;
     std::chrono::milliseconds grace_{0};
@@ -261,7 +280,10 @@ thread_local const RequestStream *current_stream = nullptr;
 // requests or lingering after one) and the workers that serve requests.
 class GuardedServer::Gate {
 public:
-    Gate(GuardedServer &server, ConnectionLimits limits) : server_(server), limits_(limits) {}
+    Gate(GuardedServer &server, ConnectionLimits limits, BodyLimit body_limit)
+        : server_(server), limits_(limits), body_limit_(std::move(body_limit))
+    {
+    }
 
     ~Gate() { stop(); }
 
@@ -349,8 +371,9 @@ private:
         const bool last = c->requests + 1 >= server_.keep_alive_max_count_ || !running();
         bool closed_by_peer = false;
         current_stream = &stream;
-        const bool answered = server_.process_request(stream, last, closed_by_peer,
-                                                      [&](httplib::Request &req) { stream.begin_body(req, limits_); });
+        const bool answered = server_.process_request(stream, last, closed_by_peer, [&](httplib::Request &req) {
+            stream.begin_body(req, body_limit_(req), limits_);
+        });
         current_stream = nullptr;
         ++c->requests;
         c->buffer = stream.leftover();
@@ -526,6 +549,7 @@ private:
 
     GuardedServer &server_;
     const ConnectionLimits limits_;
+    const BodyLimit body_limit_;
 
     std::mutex mutex_;
     bool running_ = false;
@@ -554,7 +578,8 @@ private:
 
 }  // namespace
 
-GuardedServer::GuardedServer(ConnectionLimits limits) : gate_(std::make_shared<Gate>(*this, limits))
+GuardedServer::GuardedServer(ConnectionLimits limits, BodyLimit body_limit)
+    : gate_(std::make_shared<Gate>(*this, limits, std::move(body_limit)))
 {
     new_task_queue = [gate = gate_] {
         gate->start();

@@ -4,22 +4,29 @@
 // worker thread, so peers that stall or trickle bytes cannot take the
 // workers from everyone else. A request header must arrive within a
 // deadline, each peer address holds a bounded number of connections, and a
-// body must arrive at a minimum pace.
+// body is read only up to the size its endpoint allows and at a minimum
+// pace, whether it comes with a Content-Length or in chunks.
 
 #include "backend/connection_limits.h"
 
 #include <httplib.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace orvik::backend {
 
 // Why the body of the request being answered was not read to its end.
-enum class BodyRefusal { none, too_slow };
+enum class BodyRefusal { none, too_large, too_slow };
 
 class GuardedServer final : public httplib::Server {
 public:
-    explicit GuardedServer(ConnectionLimits limits);
+    // The largest body a request may carry, from its method, path and
+    // headers (asked once its header has arrived).
+    using BodyLimit = std::function<std::size_t(const httplib::Request &)>;
+
+    GuardedServer(ConnectionLimits limits, BodyLimit body_limit);
     ~GuardedServer() override;
     GuardedServer(const GuardedServer &) = delete;
     GuardedServer &operator=(const GuardedServer &) = delete;

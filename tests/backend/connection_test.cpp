@@ -1,6 +1,7 @@
 // Connections over loopback from peers that misbehave: ones that stall in
 // the middle of a request must not keep anyone else waiting, and must not
-// stay open for ever.
+// stay open for ever; bodies larger than allowed are refused before they
+// are read whole.
 
 #include "backend_fixture.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 namespace orvik::backend::testing {
 namespace {
@@ -134,6 +136,53 @@ TEST(Connections, AtItsCapAPeersNewConnectionReplacesItsLongestStalledOne)
         ASSERT_TRUE(stalled.back()->send(stalled_header));
     }
     EXPECT_EQ(stalled[1]->answer(answer_limit), "");
+}
+
+std::string chunked(const std::string &payload, std::size_t chunk_size)
+{
+    std::string out;
+    for (std::size_t at = 0; at < payload.size(); at += chunk_size) {
+        const std::string chunk = payload.substr(at, chunk_size);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+        out += size + chunk + "\r\n";
+    }
+    return out;
+}
+
+TEST(Connections, BodiesOverTheLimitAreRefusedBeforeTheyEnd)
+{
+    constexpr std::size_t limit = 64 * 1024;
+    LocalBackend backend({.max_request_bytes = limit});
+    const std::string head = "POST /api/auth/devices/register HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/json\r\n";
+    // Neither body is ever finished: only a server that stops reading at
+    // the limit answers.
+    const struct {
+        const char *name;
+        std::string sent;
+    } cases[] = {
+        {"chunked, a little over the limit",
+         head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(std::string(limit + limit / 2, 'x'), 8192)},
+        {"declared length over the limit", head + "Content-Length: 400000000\r\n\r\n" + std::string(1024, 'x')},
+    };
+    for (const auto &c : cases) {
+        RawConnection connection(backend.url());
+        ASSERT_TRUE(connection.send(c.sent)) << c.name;
+        const auto answer = connection.answer(answer_limit);
+        ASSERT_TRUE(answer) << c.name << ": no answer, the server is still reading";
+        EXPECT_TRUE(answer->starts_with("HTTP/1.1 413 ")) << c.name << ": " << *answer;
+        EXPECT_NE(answer->find("\"detail\""), std::string::npos) << *answer;
+    }
+
+    // A chunked body within the limit is read as before.
+    RawConnection connection(backend.url());
+    const std::string body = R"({"email":"ada@example.com","device_name":"PC","platform":"linux"})";
+    ASSERT_TRUE(connection.send(head + "Connection: close\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(body, 10) +
+                                "0\r\n\r\n"));
+    const auto answer = connection.answer(answer_limit);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->starts_with("HTTP/1.1 200 ")) << *answer;
 }
 
 }  // namespace
