@@ -93,7 +93,7 @@ void CommandDispatcher::dispatch(const QString &name, const QJsonObject &args, b
         run_on(blocking_pool_, entry, args, std::move(reply));
         return;
     }
-    if (entry.command->mode == bridge::Mode::Sync) {
+    if (entry.command->mode == bridge::Mode::Sync || entry.placement == Placement::InOrder) {
         deliver(std::move(reply), run_guarded(entry, args));
         return;
     }

@@ -37,8 +37,13 @@ using CommandHandler = std::function<bridge::Result(const CommandArgs &)>;
 // dispatcher's (main) thread, async ones on the async pool. A sync command
 // whose work is slow (key derivation, keychain prompts, child processes)
 // asks for the blocking pool instead: it stays synchronous for its caller,
-// whose reply arrives the same way, but the window never freezes.
-enum class Placement { ByMode, BlockingPool };
+// whose reply arrives the same way, but the window never freezes. An async
+// command whose calls must take effect in the order they were made (tray
+// and indicator state) runs in order on the dispatcher's thread: its work
+// is quick and belongs there anyway, and a pool would let a later call
+// overtake an earlier one. Its caller still gets the reply later, as from
+// any async command.
+enum class Placement { ByMode, BlockingPool, InOrder };
 
 class CommandDispatcher : public QObject {
     Q_OBJECT

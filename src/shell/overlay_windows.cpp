@@ -205,11 +205,14 @@ bridge::Result hide_preview_window(Shell &shell)
 
 void register_overlay_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
-    dispatcher.register_command("orvik_show_recording_indicator",
-                                [&shell](const CommandArgs &) { return show_recording_indicator(shell); });
-    dispatcher.register_command("orvik_set_recording_indicator_phase", [&shell](const CommandArgs &args) {
-        return set_recording_indicator_phase(shell, args.string("phase"));
-    });
+    // In order, like the tray: the indicator shows the phase sent last.
+    dispatcher.register_command(
+        "orvik_show_recording_indicator", [&shell](const CommandArgs &) { return show_recording_indicator(shell); },
+        Placement::InOrder);
+    dispatcher.register_command(
+        "orvik_set_recording_indicator_phase",
+        [&shell](const CommandArgs &args) { return set_recording_indicator_phase(shell, args.string("phase")); },
+        Placement::InOrder);
     dispatcher.register_command("orvik_hide_recording_indicator",
                                 [&shell](const CommandArgs &) { return hide_recording_indicator(shell); });
     dispatcher.register_command("orvik_show_preview_window", [&shell](const CommandArgs &args) {

@@ -138,12 +138,15 @@ bridge::Result set_tray_recording(Shell &shell, bool recording)
 
 void register_tray_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
-    dispatcher.register_command("orvik_set_tray_tooltip", [&shell](const CommandArgs &args) {
-        return set_tray_tooltip(shell, args.string("text"));
-    });
-    dispatcher.register_command("orvik_set_tray_recording", [&shell](const CommandArgs &args) {
-        return set_tray_recording(shell, args.boolean("recording"));
-    });
+    // In order: a "stopped" sent right after "recording" must not be
+    // overtaken and leave the tray blinking.
+    dispatcher.register_command(
+        "orvik_set_tray_tooltip",
+        [&shell](const CommandArgs &args) { return set_tray_tooltip(shell, args.string("text")); }, Placement::InOrder);
+    dispatcher.register_command(
+        "orvik_set_tray_recording",
+        [&shell](const CommandArgs &args) { return set_tray_recording(shell, args.boolean("recording")); },
+        Placement::InOrder);
 }
 
 }  // namespace orvik::native

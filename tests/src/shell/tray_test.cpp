@@ -188,6 +188,24 @@ TEST_F(Tray, StoppingShowsTheIdleImageAndTheStaleBlinkEndsWithoutTouchingIt)
     EXPECT_TRUE(timers_->pending_delays().empty());
 }
 
+TEST_F(Tray, CallsTakeEffectInTheOrderTheyWereMade)
+{
+    build();
+    // Sent back to back without waiting, as the dictation controller does
+    // when a recording ends at once.
+    int replies = 0;
+    for (int i = 0; i < 50; ++i) {
+        for (bool on : {true, false})
+            bridge().invoke(QStringLiteral("orvik_set_tray_recording"), recording(on),
+                            [&replies](bridge::Result result) { replies += result ? 1 : 0; });
+    }
+    ASSERT_TRUE(test::spin_until([&] { return replies == 100; }));
+    EXPECT_EQ(last_image(), idle_image());
+    timers_->elapse();
+    EXPECT_EQ(last_image(), idle_image());
+    EXPECT_TRUE(timers_->pending_delays().empty()) << "no blink outlives the last call";
+}
+
 TEST_F(Tray, ANewerCallTakesOverTheBlinkSoOnlyOneRhythmRuns)
 {
     build();
