@@ -2,8 +2,9 @@
 // Synthetic keyboard input into the system's event stream, as if the user
 // typed it. One synthesiser serves one keystroke sequence and is discarded at
 // its end; creating it may fail (no display, no permission to simulate
-// input). Keys the user is physically holding never combine with what a
-// synthesiser sends. All calls block; run them on a worker thread.
+// input, or keys the user still holds after a short wait). Keys the user is
+// physically holding never combine with what a synthesiser sends. All calls
+// block; run them on a worker thread.
 
 #include <QString>
 

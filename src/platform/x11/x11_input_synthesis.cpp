@@ -6,7 +6,6 @@
 #include "src/platform/x11/qt_x11.h"
 
 #include <QByteArray>
-#include <QLoggingCategory>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -22,8 +21,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcInput, "orvik.native.input")
 
 namespace orvik::platform {
 namespace {
@@ -159,16 +156,19 @@ public:
 
     ~X11InputSynthesizer() override { XCloseDisplay(display_); }
 
-    void wait_until_keys_released()
+    // A shortcut sent while a key is still down would be swallowed by the
+    // hotkey's grab or changed by the held modifier, and the caller would
+    // believe the text arrived; failing lets it copy or preview instead.
+    std::expected<void, QString> wait_until_keys_released()
     {
         const auto deadline = std::chrono::steady_clock::now() + kHeldKeysLimit;
         while (any_key_down()) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                qCWarning(lcInput) << "keys are still held; sending the shortcut anyway";
-                return;
-            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::unexpected(QStringLiteral("a key is still held down after 1 s, so the shortcut "
+                                                      "would not reach the application"));
             std::this_thread::sleep_for(kHeldKeysPoll);
         }
+        return {};
     }
 
     std::expected<void, QString> press(Modifier modifier) override { return send_modifier(modifier, True); }
@@ -327,7 +327,8 @@ public:
             return std::unexpected(QStringLiteral("the X server offers no XKEYBOARD extension"));
         }
         auto synthesizer = std::make_unique<X11InputSynthesizer>(display, display_name_);
-        synthesizer->wait_until_keys_released();
+        if (auto released = synthesizer->wait_until_keys_released(); !released)
+            return std::unexpected(released.error());
         return synthesizer;
     }
 

@@ -84,6 +84,25 @@ TEST_F(TextOnTheDesktop, KeysTheUserStillHoldsDoNotSpoilTheShortcut)
     }
 }
 
+TEST_F(TextOnTheDesktop, AKeyHeldPastTheWaitFailsThePasteInsteadOfLosingIt)
+{
+    test::PeerProcess peer(QStringLiteral("Held hotkey peer"));
+    ASSERT_TRUE(peer.wait_ready());
+    test::HotkeyGrab grab("F9");
+    peer.set_text(QString());
+    ASSERT_EQ(test::run_tool("xdotool", {"keydown", "F9"}).exit_code, 0);
+
+    auto result = invoke("paste_into_active_window", {{"text", "never typed"}});
+    test::run_tool("xdotool", {"keyup", "F9"});
+
+    ASSERT_FALSE(result) << "a shortcut the grab swallows is no paste";
+    EXPECT_EQ(result.error(), QStringLiteral("could not initialise input synthesiser: a key is still held down after "
+                                             "1 s, so the shortcut would not reach the application"));
+    EXPECT_EQ(test::run_tool("xclip", {"-o", "-selection", "clipboard"}).out, QByteArray("never typed"))
+        << "the text stays on the clipboard for the caller's fallback";
+    EXPECT_EQ(peer.text(), QString());
+}
+
 struct ClipboardFormats {
     QByteArray targets;
     QByteArray text;
