@@ -1,7 +1,10 @@
 #include "ui/core/dictation/delivery.h"
 
+#include "ui/core/base/clipboard_writer.h"
 #include "ui/core/base/storage_keys.h"
 #include "ui/core/service/bridge_call.h"
+
+#include <QPointer>
 
 #include <cmath>
 #include <memory>
@@ -52,8 +55,10 @@ std::optional<QString> privacyNote(const std::optional<QJsonObject> &receipt)
     return QStringLiteral("Audio discarded after %1 ms").arg(*ms);
 }
 
-QCoro::Task<QString> deliver(DictationResult result, DeliveryContext context, DeliveryTarget &target)
+QCoro::Task<QString> deliver(DictationResult result, DeliveryContext context, DeliveryTarget &target,
+                             const QObject *owner)
 {
+    const QPointer<const QObject> present(owner);
     const QString text = target.postProcess(result.text);
     target.commitDictation(text);
 
@@ -72,6 +77,12 @@ QCoro::Task<QString> deliver(DictationResult result, DeliveryContext context, De
     // preview window that fails to open is not worth an error.
     if (plan.showPreview && context.bridge != nullptr)
         co_await invokeCommand(*context.bridge, QStringLiteral("orvik_show_preview_window"), textArgs);
+    if (!present) {
+        if (plan.copyToClipboard)
+            writeClipboardText(text);
+        markFirstDictationCompleted(context.localStorage);
+        co_return text;
+    }
 
     target.keepResultDetails(result);
 

@@ -10,6 +10,7 @@
 #include "ui/core/dictation/dictation_error.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -56,7 +57,11 @@ std::optional<qint64> privacyInMemoryMs(const std::optional<QJsonObject> &receip
 // how long it held it in memory.
 std::optional<QString> privacyNote(const std::optional<QJsonObject> &receipt);
 
-// Delivers the result and returns the delivered text.
-QCoro::Task<QString> deliver(DictationResult result, DeliveryContext context, DeliveryTarget &target);
+// Delivers the result and returns the delivered text. `target` belongs to
+// `owner`, which may be destroyed while a command is under way (the main
+// window's view is rebuilt during a paste): the later steps then leave the
+// target alone, and the text still reaches the clipboard when it should.
+QCoro::Task<QString> deliver(DictationResult result, DeliveryContext context, DeliveryTarget &target,
+                             const QObject *owner);
 
 }  // namespace orvik::ui

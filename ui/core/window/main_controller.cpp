@@ -27,44 +27,6 @@ QString nowIso()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
-// A delivery can outlive the view that started it (the window's view is
-// rebuilt while a paste is under way); its later steps then touch nothing
-// that is gone, and the clipboard still gets the text when it should.
-class GuardedTarget final : public DeliveryTarget {
-public:
-    GuardedTarget(DeliveryTarget &target, std::shared_ptr<bool> alive) : target_(target), alive_(std::move(alive)) {}
-
-    QString postProcess(const QString &text) override { return *alive_ ? target_.postProcess(text) : text; }
-    void commitDictation(const QString &text) override
-    {
-        if (*alive_)
-            target_.commitDictation(text);
-    }
-    void keepResultDetails(const DictationResult &result) override
-    {
-        if (*alive_)
-            target_.keepResultDetails(result);
-    }
-    bool writeClipboard(const QString &text) override
-    {
-        return *alive_ ? target_.writeClipboard(text) : writeClipboardText(text);
-    }
-    void setStatus(const QString &text) override
-    {
-        if (*alive_)
-            target_.setStatus(text);
-    }
-    void showError(const DictationError &error, std::function<void()> retry) override
-    {
-        if (*alive_)
-            target_.showError(error, std::move(retry));
-    }
-
-private:
-    DeliveryTarget &target_;
-    std::shared_ptr<bool> alive_;
-};
-
 }  // namespace
 
 MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent)
@@ -116,7 +78,6 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
 
 MainController::~MainController()
 {
-    *alive_ = false;
     sync_.flushPending();
     sync_.stop();
     engine_->stopAllCapture();
@@ -236,18 +197,17 @@ DictationStopContext MainController::stopContext()
     return dictationStopContext(settings_, translateThrough(std::move(rewrites), account_.sessionToken()));
 }
 
-void MainController::deliverResult(const DictationResult &result)
+QCoro::Task<> MainController::deliverResult(DictationResult result)
 {
-    [](MainController *self, std::shared_ptr<bool> alive, DictationResult result) -> QCoro::Task<> {
-        const DeliveryContext context{.bridge = self->bridge_,
-                                      .pasteBehavior = self->settings_.pasteBehavior,
-                                      .localStorage = &self->local_,
-                                      .platform = currentHostPlatform()};
-        GuardedTarget target(*self, alive);
-        co_await deliver(std::move(result), context, target);
-        if (*alive)
-            self->refreshCard();
-    }(this, alive_, result);
+    QPointer<MainController> self(this);
+    const DeliveryContext context{.bridge = bridge_,
+                                  .pasteBehavior = settings_.pasteBehavior,
+                                  .localStorage = &local_,
+                                  .platform = currentHostPlatform()};
+    co_await deliver(std::move(result), context, *this, this);
+    if (!self)
+        co_return;
+    refreshCard();
 }
 
 QCoro::Task<> MainController::retryTranscription()
@@ -442,7 +402,8 @@ void MainController::connectEngine()
     connect(engine, &DictationEngine::stopRequested, this, &MainController::stopDictation);
     connect(engine, &DictationEngine::recordingStopped, this, &MainController::markRecordingStopped);
     connect(engine, &DictationEngine::chunkTranscribed, this, &MainController::recordChunkTiming);
-    connect(engine, &DictationEngine::resultReady, this, &MainController::deliverResult);
+    connect(engine, &DictationEngine::resultReady, this,
+            [this](const DictationResult &result) { deliverResult(result); });
     connect(engine, &DictationEngine::noResult, this, &MainController::onNoResult);
     connect(engine, &DictationEngine::failed, this, &MainController::onError);
     connect(engine, &DictationEngine::recordingEnded, this, &MainController::onRecordingEnded);

@@ -116,7 +116,7 @@ private:
     void stopDictation();
     DictationStartContext startContext();
     DictationStopContext stopContext();
-    void deliverResult(const DictationResult &result);
+    QCoro::Task<> deliverResult(DictationResult result);
     QCoro::Task<> retryTranscription();
     // A native command whose failure changes nothing here.
     void runCommand(const QString &name, const QJsonObject &args);
@@ -167,7 +167,6 @@ private:
     bool startupFinished_ = false;
     QJsonObject integration_;
     QJsonObject hotkeyEntry_;  // what the last registration found
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orvik::ui

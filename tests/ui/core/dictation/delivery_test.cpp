@@ -54,7 +54,8 @@ QString run(FakeBridge *bridge, const QString &behavior, RecordingTarget &target
 {
     const DeliveryContext context{
         .bridge = bridge, .pasteBehavior = behavior, .localStorage = storage, .platform = HostPlatform::Linux};
-    return QCoro::waitFor(deliver(std::move(r), context, target));
+    QObject owner;
+    return QCoro::waitFor(deliver(std::move(r), context, target, &owner));
 }
 
 TEST(Deliver, PastesDirectly)
@@ -142,6 +143,23 @@ TEST(Deliver, ClipboardFailureShowsTheCardWhoseActionCopiesAgain)
     target.clipboardWorks = true;
     target.retry();
     EXPECT_EQ(target.clipboard, QStringLiteral("hello world."));
+}
+
+TEST(Deliver, AnOwnerGoneDuringThePasteLeavesTheTargetAlone)
+{
+    FakeBridge bridge;
+    auto owner = std::make_unique<QObject>();
+    bridge.on("paste_into_active_window", [&](const QJsonObject &) -> orvik::bridge::Result {
+        owner.reset();  // the main window's view is rebuilt while the paste runs
+        return QJsonValue();
+    });
+    RecordingTarget target;
+    MemoryStorage storage;
+    const DeliveryContext context{
+        .bridge = &bridge, .pasteBehavior = "direct", .localStorage = &storage, .platform = HostPlatform::Linux};
+    EXPECT_EQ(QCoro::waitFor(deliver(result(), context, target, owner.get())), QStringLiteral("hello world."));
+    EXPECT_EQ(target.events, QStringList{"commit:hello world."}) << "nothing after the paste reaches the target";
+    EXPECT_EQ(storage.getItem(keys::kCompletedTestRecording), QStringLiteral("1"));
 }
 
 TEST(Deliver, PrivacyNote)
