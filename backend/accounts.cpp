@@ -14,28 +14,25 @@ std::int64_t ms(std::chrono::milliseconds d)
 }  // namespace
 
 Registration AccountStore::register_device(const std::string &email, const std::string &device_name,
-                                           const std::string &platform, bool require_confirmation)
+                                           const std::string &platform, bool always_confirm)
 {
     Registration result;
     result.session_token = random_token();
-    if (require_confirmation)
-        result.confirmation_code = random_token();
     const std::int64_t created = now();
 
     auto lock = db_.lock();
     db_.transaction([&] {
         UserRecord user{.id = "", .email = email};
-        {
-            auto find = db_.prepare("SELECT id FROM users WHERE email = ?1");
-            find.bind_all(email);
-            if (find.step()) {
-                user.id = find.text(0);
-            } else {
-                user.id = random_id("usr");
-                db_.prepare("INSERT INTO users (id, email, created_at) VALUES (?1, ?2, ?3)")
-                    .bind_all(user.id, email, created)
-                    .run();
-            }
+        if (auto existing = find_user_locked(email)) {
+            user = std::move(*existing);
+            result.confirmation_code = random_token();
+        } else {
+            user.id = random_id("usr");
+            db_.prepare("INSERT INTO users (id, email, created_at) VALUES (?1, ?2, ?3)")
+                .bind_all(user.id, email, created)
+                .run();
+            if (always_confirm)
+                result.confirmation_code = random_token();
         }
         DeviceRecord device{.id = random_id("dev"),
                             .name = device_name,
@@ -87,6 +84,41 @@ std::optional<std::string> AccountStore::confirm(const std::string &code)
     });
 }
 
+std::vector<PendingSignIn> AccountStore::pending_sign_ins(const std::optional<std::string> &email)
+{
+    const std::int64_t at = now();
+    auto lock = db_.lock();
+    auto query = db_.prepare("SELECT u.email, d.id, d.name, d.platform, s.created_at FROM sessions s "
+                             "JOIN users u ON u.id = s.user_id JOIN devices d ON d.id = s.device_id "
+                             "WHERE s.confirm_code_hash IS NOT NULL AND s.confirmed_at IS NULL "
+                             "AND s.revoked_at IS NULL AND d.revoked_at IS NULL AND s.created_at > ?1 "
+                             "AND s.expires_at > ?2 AND (?3 IS NULL OR u.email = ?3 COLLATE NOCASE) "
+                             "ORDER BY s.created_at, s.rowid");
+    query.bind_all(at - ms(confirmation_window), at, email);
+    std::vector<PendingSignIn> list;
+    while (query.step()) {
+        list.push_back({.email = query.text(0),
+                        .device_id = query.text(1),
+                        .device_name = query.text(2),
+                        .platform = query.text(3),
+                        .requested_at = query.int64(4)});
+    }
+    return list;
+}
+
+bool AccountStore::confirm_device(const std::string &device_id)
+{
+    const std::int64_t at = now();
+    auto lock = db_.lock();
+    db_.prepare("UPDATE sessions SET confirmed_at = ?1, confirm_code_hash = NULL WHERE device_id = ?2 "
+                "AND confirm_code_hash IS NOT NULL AND confirmed_at IS NULL AND revoked_at IS NULL "
+                "AND created_at > ?3 AND expires_at > ?1 "
+                "AND device_id IN (SELECT id FROM devices WHERE revoked_at IS NULL)")
+        .bind_all(at, device_id, at - ms(confirmation_window))
+        .run();
+    return db_.changes() > 0;
+}
+
 std::optional<SessionContext> AccountStore::authenticate(const std::string &token)
 {
     if (token.empty())
@@ -115,8 +147,9 @@ std::optional<SessionContext> AccountStore::authenticate(const std::string &toke
 std::vector<DeviceRecord> AccountStore::devices(const std::string &user_id)
 {
     auto lock = db_.lock();
-    auto query = db_.prepare(
-        "SELECT id, name, platform, created_at, revoked_at FROM devices WHERE user_id = ?1 ORDER BY created_at, id");
+    auto query = db_.prepare("SELECT id, name, platform, created_at, revoked_at FROM devices d WHERE user_id = ?1 "
+                             "AND EXISTS (SELECT 1 FROM sessions s WHERE s.device_id = d.id "
+                             "AND s.confirmed_at IS NOT NULL) ORDER BY created_at, id");
     query.bind_all(user_id);
     std::vector<DeviceRecord> list;
     while (query.step()) {
@@ -160,7 +193,15 @@ bool AccountStore::revoke_device(const std::string &user_id, const std::string &
 std::optional<UserRecord> AccountStore::find_user(const std::string &email)
 {
     auto lock = db_.lock();
-    auto find = db_.prepare("SELECT id, email FROM users WHERE email = ?1");
+    return find_user_locked(email);
+}
+
+std::optional<UserRecord> AccountStore::find_user_locked(const std::string &email)
+{
+    // Addresses are kept in lower case; a database from before that rule
+    // may differ in case, and then its oldest account is the one.
+    auto find =
+        db_.prepare("SELECT id, email FROM users WHERE email = ?1 COLLATE NOCASE ORDER BY created_at, rowid LIMIT 1");
     find.bind_all(email);
     if (!find.step())
         return std::nullopt;

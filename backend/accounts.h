@@ -42,6 +42,15 @@ struct Registration {
     std::optional<std::string> confirmation_code;
 };
 
+// A device whose sign-in waits for its account's owner to confirm it.
+struct PendingSignIn {
+    std::string email;
+    std::string device_id;
+    std::string device_name;
+    std::string platform;
+    std::int64_t requested_at = 0;
+};
+
 class AccountStore {
 public:
     static constexpr auto session_lifetime = std::chrono::days(90);
@@ -49,25 +58,36 @@ public:
 
     AccountStore(Database &db, Clock clock) : db_(db), clock_(std::move(clock)) {}
 
-    // Finds or creates the user (by e-mail, already normalised), adds a new
-    // device and opens a session for it. With `require_confirmation` the
-    // session only becomes usable once `confirm` sees its code.
+    // Finds (by e-mail, regardless of case) or creates the user, adds a new
+    // device and opens a session for it. A session for an account that
+    // already exists, or any session with `always_confirm`, only becomes
+    // usable once the owner confirms it (`confirm` with the code, or
+    // `confirm_device`): whoever types an address does not thereby own it.
     Registration register_device(const std::string &email, const std::string &device_name, const std::string &platform,
-                                 bool require_confirmation);
+                                 bool always_confirm);
 
     // Confirms the pending session whose link carries `code`; returns the
     // user's e-mail, or nothing for an unknown, used or expired code.
     std::optional<std::string> confirm(const std::string &code);
 
+    // Sign-ins still waiting for confirmation, oldest first; only those of
+    // `email` when it is given.
+    std::vector<PendingSignIn> pending_sign_ins(const std::optional<std::string> &email);
+    // Confirms the waiting sign-in of a device; false when none waits.
+    bool confirm_device(const std::string &device_id);
+
     // A confirmed, unrevoked, unexpired session on an unrevoked device.
     std::optional<SessionContext> authenticate(const std::string &token);
 
+    // The user's devices that were ever signed in (one still waiting for
+    // confirmation is not theirs yet).
     std::vector<DeviceRecord> devices(const std::string &user_id);
     void revoke_session(const std::string &session_id);
     // Revokes one of the user's own devices and every session on it; false
     // when the user has no such device.
     bool revoke_device(const std::string &user_id, const std::string &device_id);
 
+    // By e-mail, regardless of case.
     std::optional<UserRecord> find_user(const std::string &email);
     // The user who signed in most recently: whom a single-user backend's
     // command-line deliveries are meant for.
@@ -75,6 +95,7 @@ public:
 
 private:
     std::int64_t now() const { return to_unix_ms(clock_()); }
+    std::optional<UserRecord> find_user_locked(const std::string &email);
 
     Database &db_;
     Clock clock_;

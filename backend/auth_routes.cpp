@@ -45,9 +45,13 @@ nlohmann::json session_json(const SessionContext &s)
 
 void register_device(BackendContext &ctx, const httplib::Request &req, httplib::Response &res)
 {
+    if (!ctx.registrations.allow(req.remote_addr)) {
+        res.set_header("Retry-After", std::to_string(ctx.registrations.settings().window_seconds));
+        return send_error(res, 429, "Too many sign-in attempts from this address, try again later");
+    }
     const auto body = json_object_body(req);
     if (!body)
-        return send_error(res, 422, body.error());
+        return send_error(res, body.error());
     auto email = trimmed_string(*body, "email");
     if (!email || email->empty())
         return send_error(res, 422, "email must be a non-empty string");
@@ -62,17 +66,20 @@ void register_device(BackendContext &ctx, const httplib::Request &req, httplib::
     // Invite codes gate hosted betas; a local backend has nobody to keep out,
     // so a code that is sent is accepted and not kept.
 
-    const Registration reg = ctx.accounts.register_device(
-        *email, *device_name, known_platform(trimmed_string(*body, "platform")), ctx.options.confirm_by_email);
+    const std::string platform = known_platform(trimmed_string(*body, "platform"));
+    const Registration reg = ctx.accounts.register_device(*email, *device_name, platform, ctx.options.confirm_by_email);
     if (reg.confirmation_code) {
-        // The log stands in for the e-mail: whoever runs the backend opens
-        // the link on the computer being signed in.
-        ctx.log("confirmation link for " + *email + ": " + ctx.local_url +
-                "/api/auth/devices/confirm?code=" + *reg.confirmation_code);
-        return send_json(
-            res, 200, {{"status", "verification_required"}, {"email", *email}, {"session_token", reg.session_token}});
+        // The log stands in for the e-mail: it is the owner's alone, and
+        // whoever runs the backend opens the link (or runs
+        // `orvik-backend confirm`) to let the device in.
+        ctx.log("confirmation link for " + reg.context.user.email + ", device \"" + log_safe(*device_name) + "\" (" +
+                platform + "): " + ctx.local_url + "/api/auth/devices/confirm?code=" + *reg.confirmation_code);
+        return send_json(res, 200,
+                         {{"status", "verification_required"},
+                          {"email", reg.context.user.email},
+                          {"session_token", reg.session_token}});
     }
-    ctx.log("signed in " + *email + " on device \"" + *device_name + "\"");
+    ctx.log("signed in " + *email + " on device \"" + log_safe(*device_name) + "\"");
     auto reply = session_json(reg.context);
     reply["status"] = "signed_in";
     reply["session_token"] = reg.session_token;

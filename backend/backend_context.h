@@ -23,7 +23,8 @@ struct BackendContext {
     BackendContext(BackendOptions opts, std::unique_ptr<Recognizer> rec, Clock clk, std::unique_ptr<Database> database)
         : options(std::move(opts)), clock(std::move(clk)), db(std::move(database)), accounts(*db, clock),
           settings(*db, clock), history(*db, clock), usage(*db, clock), telegram(*db, clock),
-          inbox(options.max_inbox_streams), quota(options.quota, clock), recognizer(std::move(rec))
+          inbox(options.max_inbox_streams), quota(options.quota, clock),
+          registrations(options.registration_quota, clock), recognizer(std::move(rec))
     {
     }
 
@@ -40,6 +41,8 @@ struct BackendContext {
     TelegramLinks telegram;
     InboxHub inbox;
     RateLimiter quota;
+    // Per peer address.
+    RateLimiter registrations;
     std::unique_ptr<Recognizer> recognizer;
     // Authorises the command-line tools on the admin endpoints.
     std::string admin_token;

@@ -22,12 +22,17 @@ struct BackendOptions {
     // Reported by /ready; "production" makes clients insist on durable
     // storage and an enabled quota.
     std::string environment = "development";
-    // Registration answers "verification_required" and logs a confirmation
-    // link instead of signing the device in at once.
+    // Every registration answers "verification_required" and logs a
+    // confirmation link, a new account's too. (A new device for an
+    // existing account always waits for its owner to confirm it.)
     bool confirm_by_email = false;
     std::size_t max_request_bytes = 32 * 1024 * 1024;
     double max_audio_seconds = 15 * 60;
     QuotaSettings quota;
+    // Device registrations per peer address: each one for an existing
+    // account leaves a sign-in waiting and a line in the log.
+    QuotaSettings registration_quota{
+        .enabled = true, .max_requests = 10, .window_seconds = 60, .max_tracked_owners = 1000};
     // Each open inbox stream holds one worker thread for as long as it lasts;
     // the pool has room for this many streams plus ordinary requests.
     std::size_t max_inbox_streams = 48;

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -47,6 +49,44 @@ std::string fallback_detail(int status)
     case 416: return "Range not satisfiable";
     default: return status >= 500 ? "Internal server error" : "Request failed";
     }
+}
+
+bool loopback_address(const std::string &host)
+{
+    return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
+// The name in a Host header, lower-case and without its port; empty when
+// the header is malformed.
+std::string host_name(const std::string &header)
+{
+    std::string host = header;
+    std::ranges::transform(host, host.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string::size_type name_end = host.starts_with('[') ? host.find(']') : host.find(':');
+    if (host.starts_with('[')) {
+        if (name_end == std::string::npos)
+            return {};
+        ++name_end;
+    }
+    if (name_end == std::string::npos || name_end == host.size())
+        return host;
+    const std::string port = host.substr(name_end + 1);
+    if (host[name_end] != ':' || port.empty() ||
+        !std::ranges::all_of(port, [](unsigned char c) { return std::isdigit(c); }))
+        return {};
+    return host.substr(0, name_end);
+}
+
+// A server on a loopback address answers only requests that name this
+// computer: a web page whose own name was pointed at 127.0.0.1 (DNS
+// rebinding) still sends its own name.
+bool allowed_host(const std::string &header, const std::string &listen_host)
+{
+    if (!loopback_address(listen_host))
+        return true;
+    const std::string name = host_name(header);
+    return name == "localhost" || name == "127.0.0.1" || name == "[::1]" || name == listen_host ||
+           name == "[" + listen_host + "]";
 }
 
 }  // namespace
@@ -131,6 +171,12 @@ BackendServer::BackendServer(BackendOptions options, std::unique_ptr<Recognizer>
         }
         ctx_->log(req.method + " " + req.path + " failed: " + what);
         send_error(res, 500, "Internal server error");
+    });
+    server_->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (allowed_host(req.get_header_value("Host"), ctx_->options.host))
+            return httplib::Server::HandlerResponse::Unhandled;
+        send_error(res, 403, "Requests must be addressed to localhost, 127.0.0.1 or [::1]");
+        return httplib::Server::HandlerResponse::Handled;
     });
     // The path only: query strings can hold an inbox token or a confirmation
     // code, which never go to the log.

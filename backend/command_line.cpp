@@ -20,14 +20,21 @@ Serve (the default):
     --host ADDR         listening address (default 127.0.0.1)
     --port PORT         listening port (default 8787; 0 picks a free one)
     --environment NAME  reported by /ready (default "development")
-    --confirm-by-email  new devices wait for a confirmation link, which is
-                        written to the log, instead of signing in at once
+    --confirm-by-email  a new account's first device waits for confirmation
+                        too (a further device of an account always does)
+
+Signing in: an address used for the first time signs in at once; a new
+device for an existing account waits until its owner confirms it, with the
+link written to the log or with "orvik-backend confirm".
 
 Tools that talk to a running server (find it through --data, or --url URL):
   orvik-backend push --text TEXT [--device NAME] [--lang CODE] [--email ADDR]
     delivers TEXT as a phone dictation to the signed-in user's open apps
   orvik-backend telegram-link CODE [--username NAME]
     confirms a Telegram link code as the bot would
+  orvik-backend confirm [DEVICE_ID] [--email ADDR]
+    lets in the device whose sign-in waits for confirmation; when several
+    wait, lists them so that one can be named by its device id
 )";
 
 // Splits "--name value" pairs (and bare flags) after the subcommand.
@@ -149,6 +156,24 @@ std::expected<Command, std::string> parse_telegram_link(const std::vector<std::s
                         .url = flag(*flags, "--url")};
 }
 
+std::expected<Command, std::string> parse_confirm(const std::vector<std::string> &args)
+{
+    auto flags = read_flags(args, 2, {"--email", "--data", "--url"}, {});
+    if (!flags)
+        return std::unexpected(flags.error());
+    if (flags->positional.size() > 1)
+        return std::unexpected("confirm takes at most one device id");
+    nlohmann::json body = nlohmann::json::object();
+    if (!flags->positional.empty())
+        body["device_id"] = flags->positional.front();
+    if (auto email = flag(*flags, "--email"))
+        body["email"] = *email;
+    return AdminCommand{.endpoint = "/admin/confirm",
+                        .body = body.dump(),
+                        .data_dir = data_dir_of(*flags),
+                        .url = flag(*flags, "--url")};
+}
+
 }  // namespace
 
 std::filesystem::path default_data_dir()
@@ -170,6 +195,8 @@ std::expected<Command, std::string> parse_command_line(const std::vector<std::st
         return parse_push(args);
     if (args.size() >= 2 && args[1] == "telegram-link")
         return parse_telegram_link(args);
+    if (args.size() >= 2 && args[1] == "confirm")
+        return parse_confirm(args);
     if (args.size() >= 2 && args[1] == "serve")
         return parse_serve(args, 2);
     return parse_serve(args, 1);

@@ -4,7 +4,8 @@
 //                 [--environment NAME] [--confirm-by-email]
 //   orvik-backend push --text TEXT [--device NAME] [--lang CODE] [--email ADDR]
 //   orvik-backend telegram-link CODE [--username NAME]
-// The two tools also take --data DIR (to find the running server) and
+//   orvik-backend confirm [DEVICE_ID] [--email ADDR]
+// The tools also take --data DIR (to find the running server) and
 // --url URL (to name it directly).
 
 #include "backend/backend_options.h"
@@ -24,7 +25,7 @@ struct ServeCommand {
 
 // A request to the running server's admin endpoint.
 struct AdminCommand {
-    std::string endpoint;  // "/admin/push" or "/admin/telegram-link"
+    std::string endpoint;  // "/admin/push", "/admin/telegram-link" or "/admin/confirm"
     std::string body;      // JSON
     std::filesystem::path data_dir;
     std::optional<std::string> url;

@@ -1,5 +1,8 @@
 #include "backend/http_support.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace orvik::backend {
 
 void send_json(httplib::Response &res, int status, const nlohmann::json &body)
@@ -22,6 +25,14 @@ std::string trim_copy(const std::string &text)
     return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
 }
 
+std::string log_safe(std::string_view text)
+{
+    std::string out(text);
+    std::ranges::replace_if(
+        out, [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+    return out;
+}
+
 std::optional<std::string> bearer_token(const httplib::Request &req)
 {
     const std::string header = req.get_header_value("Authorization");
@@ -38,11 +49,21 @@ std::optional<std::string> bearer_token(const httplib::Request &req)
     return token;
 }
 
-std::expected<nlohmann::json, std::string> json_object_body(const httplib::Request &req)
+void send_error(httplib::Response &res, const RequestError &error)
 {
+    send_error(res, error.status, error.detail);
+}
+
+std::expected<nlohmann::json, RequestError> json_object_body(const httplib::Request &req)
+{
+    const std::string content_type = req.get_header_value("Content-Type");
+    std::string media_type = trim_copy(content_type.substr(0, content_type.find(';')));
+    std::ranges::transform(media_type, media_type.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (media_type != "application/json")
+        return std::unexpected(RequestError{415, "Content-Type must be application/json"});
     auto body = nlohmann::json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object())
-        return std::unexpected("Request body must be a JSON object");
+        return std::unexpected(RequestError{422, "Request body must be a JSON object"});
     return body;
 }
 

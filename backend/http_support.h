@@ -21,12 +21,22 @@ void send_error(httplib::Response &res, int status, const std::string &detail);
 // The token of an "Authorization: Bearer …" header, trimmed.
 std::optional<std::string> bearer_token(const httplib::Request &req);
 
-// The body as a JSON object; the error is the detail to send with 422.
-std::expected<nlohmann::json, std::string> json_object_body(const httplib::Request &req);
+struct RequestError {
+    int status;
+    std::string detail;
+};
+void send_error(httplib::Response &res, const RequestError &error);
+
+// The body as a JSON object. It must be sent as application/json (415
+// otherwise), which a web page cannot do across origins without the
+// browser asking first, and must parse as an object (422 otherwise).
+std::expected<nlohmann::json, RequestError> json_object_body(const httplib::Request &req);
 
 // A string member, trimmed; nothing when absent, null or not a string.
 std::optional<std::string> trimmed_string(const nlohmann::json &object, const char *name);
 std::string trim_copy(const std::string &text);
+// Text a client sent, fit for one log line: control characters become '?'.
+std::string log_safe(std::string_view text);
 
 using AuthedHandler = std::function<void(const httplib::Request &, httplib::Response &, const SessionContext &)>;
 

@@ -14,7 +14,7 @@ void add_settings_routes(httplib::Server &server, BackendContext &ctx)
                authenticated(ctx, [&ctx](const httplib::Request &req, auto &res, const SessionContext &s) {
                    const auto body = json_object_body(req);
                    if (!body)
-                       return send_error(res, 422, body.error());
+                       return send_error(res, body.error());
                    const auto merged = merge_settings_update(ctx.settings.load(s.user.id), *body);
                    if (!merged)
                        return send_error(res, 422, merged.error());

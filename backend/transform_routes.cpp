@@ -12,7 +12,7 @@ void transform(BackendContext &ctx, const httplib::Request &req, httplib::Respon
 {
     const auto body = json_object_body(req);
     if (!body)
-        return send_error(res, 422, body.error());
+        return send_error(res, body.error());
     const auto preset_id = trimmed_string(*body, "preset_id");
     if (!preset_id || preset_id->empty())
         return send_error(res, 422, "preset_id must be a non-empty string");

@@ -63,7 +63,25 @@ std::string LocalBackend::sign_in(const std::string &email, const std::string &d
     const Reply reply =
         post_json("/api/auth/devices/register", {{"email", email}, {"device_name", device}, {"platform", "linux"}});
     EXPECT_EQ(reply.status, 200) << reply.body;
+    if (reply.json.value("status", "") == "verification_required") {
+        // Other attempts may be waiting too: the owner names this one.
+        std::string device_id;
+        for (const auto &pending : context().accounts.pending_sign_ins(email)) {
+            if (pending.device_name == device)
+                device_id = pending.device_id;
+        }
+        const Reply confirmed = confirm_sign_in(email, device_id);
+        EXPECT_EQ(confirmed.status, 200) << confirmed.body;
+    }
     return reply.json.value("session_token", "");
+}
+
+Reply LocalBackend::confirm_sign_in(const std::string &email, const std::string &device_id)
+{
+    nlohmann::json body{{"email", email}};
+    if (!device_id.empty())
+        body["device_id"] = device_id;
+    return post_json("/admin/confirm", body, context().admin_token);
 }
 
 httplib::Headers LocalBackend::auth(const std::string &token) const

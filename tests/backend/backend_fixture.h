@@ -50,8 +50,13 @@ public:
     // Log lines written so far.
     std::vector<std::string> log_lines();
 
-    // Registers a device and returns its session token.
+    // Registers a device and returns its session token. A new device for
+    // an account that already exists is confirmed as its owner would, with
+    // the admin tool's request.
     std::string sign_in(const std::string &email, const std::string &device = "Test PC");
+    // The owner's confirmation of the sign-in waiting for `email` (and the
+    // device, when given), as `orvik-backend confirm` sends it.
+    Reply confirm_sign_in(const std::string &email, const std::string &device_id = {});
 
     Reply get(const std::string &path, const std::string &token = {});
     Reply del(const std::string &path, const std::string &token = {});

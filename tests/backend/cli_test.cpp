@@ -105,6 +105,22 @@ TEST_F(BackendProgram, ServesAndItsToolsReachIt)
     EXPECT_EQ(again.exit_code, 1);
     EXPECT_NE(again.output.find("Unknown or expired link code"), std::string::npos) << again.output;
 
+    // A second device for the account waits until the owner confirms it.
+    const auto second =
+        client.Post("/api/auth/devices/register",
+                    R"({"email":"ADA@example.com","device_name":"Desk","platform":"linux"})", "application/json");
+    ASSERT_TRUE(second && second->status == 200);
+    const std::string waiting = nlohmann::json::parse(second->body)["session_token"];
+    const httplib::Headers waiting_auth{{"Authorization", "Bearer " + waiting}};
+    EXPECT_EQ(client.Get("/api/me", waiting_auth)->status, 401);
+    const CommandRun confirmed = run(tool("confirm"));
+    EXPECT_EQ(confirmed.exit_code, 0) << confirmed.output;
+    EXPECT_NE(confirmed.output.find("\"Desk\""), std::string::npos) << confirmed.output;
+    EXPECT_EQ(client.Get("/api/me", waiting_auth)->status, 200);
+    const CommandRun nothing = run(tool("confirm --email ada@example.com"));
+    EXPECT_EQ(nothing.exit_code, 1);
+    EXPECT_NE(nothing.output.find("No sign-in is waiting"), std::string::npos) << nothing.output;
+
     // The tools' secret is readable by its owner only.
     const auto perms = std::filesystem::status(dir_ / "data" / "admin-token").permissions();
     EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
@@ -117,11 +133,8 @@ TEST(BackendCommandLine, ReportsMistakes)
         const char *args;
         int exit_code;
     } cases[] = {
-        {"--port 70000", 2},
-        {"--frobnicate", 2},
-        {"push", 2},
-        {"telegram-link", 2},
-        {"push --text hi --data /nonexistent/orvik", 1},
+        {"--port 70000", 2},  {"--frobnicate", 2},        {"push", 2},
+        {"telegram-link", 2}, {"confirm dev_1 dev_2", 2}, {"push --text hi --data /nonexistent/orvik", 1},
         {"--help", 0},
     };
     for (const auto &c : cases)
