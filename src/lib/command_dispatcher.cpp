@@ -93,6 +93,10 @@ void CommandDispatcher::dispatch(const QString &name, const QJsonObject &args, b
         run_on(blocking_pool_, entry, args, std::move(reply));
         return;
     }
+    if (entry.placement == Placement::BlockingInOrder) {
+        run_in_sequence(entry, args, std::move(reply));
+        return;
+    }
     if (entry.command->mode == bridge::Mode::Sync || entry.placement == Placement::InOrder) {
         deliver(std::move(reply), run_guarded(entry, args));
         return;
@@ -109,6 +113,39 @@ void CommandDispatcher::run_on(QThreadPool &pool, const Entry &entry, const QJso
         // gone the process is shutting down and nobody is waiting.
         if (self)
             self->deliver(std::move(reply), std::move(result));
+    });
+}
+
+void CommandDispatcher::run_in_sequence(const Entry &entry, const QJsonObject &args, bridge::Reply reply)
+{
+    QPointer<CommandDispatcher> self(this);
+    auto call = [self, entry, args, reply = std::move(reply)]() mutable {
+        auto result = run_guarded(entry, args);
+        if (self)
+            self->deliver(std::move(reply), std::move(result));
+    };
+    bool start = false;
+    {
+        std::lock_guard lock(sequence_->mutex);
+        sequence_->waiting.push_back(std::move(call));
+        start = !std::exchange(sequence_->draining, true);
+    }
+    if (!start)
+        return;  // the running task takes it in turn
+    blocking_pool_.start([sequence = sequence_] {
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::lock_guard lock(sequence->mutex);
+                if (sequence->waiting.empty()) {
+                    sequence->draining = false;
+                    return;
+                }
+                next = std::move(sequence->waiting.front());
+                sequence->waiting.pop_front();
+            }
+            next();
+        }
     });
 }
 

@@ -10,7 +10,10 @@
 #include <QJsonObject>
 #include <QObject>
 
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class QThreadPool;
@@ -42,8 +45,11 @@ using CommandHandler = std::function<bridge::Result(const CommandArgs &)>;
 // and indicator state) runs in order on the dispatcher's thread: its work
 // is quick and belongs there anyway, and a pool would let a later call
 // overtake an earlier one. Its caller still gets the reply later, as from
-// any async command.
-enum class Placement { ByMode, BlockingPool, InOrder };
+// any async command. A slow command whose calls must not overtake each
+// other either (the keychain session: a sign-out's clear must never be
+// undone by an earlier save finishing late) runs on the blocking pool one
+// call at a time, in the order they were made.
+enum class Placement { ByMode, BlockingPool, InOrder, BlockingInOrder };
 
 class CommandDispatcher : public QObject {
     Q_OBJECT
@@ -70,10 +76,20 @@ private:
     static bridge::Result run_guarded(const Entry &entry, const QJsonObject &args);
     void deliver(bridge::Reply reply, bridge::Result result);
     void run_on(QThreadPool &pool, const Entry &entry, const QJsonObject &args, bridge::Reply reply);
+    void run_in_sequence(const Entry &entry, const QJsonObject &args, bridge::Reply reply);
+
+    // The calls placed BlockingInOrder that wait their turn; shared with the
+    // pool task that works through them, which may outlive the dispatcher.
+    struct Sequence {
+        std::mutex mutex;
+        std::deque<std::function<void()>> waiting;
+        bool draining = false;
+    };
 
     QThreadPool &async_pool_;
     QThreadPool &blocking_pool_;
     QHash<QString, Entry> handlers_;
+    std::shared_ptr<Sequence> sequence_ = std::make_shared<Sequence>();
 };
 
 }  // namespace orvik::native

@@ -57,6 +57,8 @@ std::expected<void, QString> secure_session_clear(platform::SecretStore &store)
 
 void register_session_commands(CommandDispatcher &dispatcher, std::shared_ptr<platform::SecretStore> store)
 {
+    // One after another, in the order asked: a sign-out's clear must not be
+    // overtaken by the save of the session it ends.
     using enum Placement;
     dispatcher.register_command(
         "orvik_secure_session_save",
@@ -65,7 +67,7 @@ void register_session_commands(CommandDispatcher &dispatcher, std::shared_ptr<pl
                 return std::unexpected(saved.error());
             return QJsonValue(QJsonValue::Null);
         },
-        BlockingPool);
+        BlockingInOrder);
     dispatcher.register_command(
         "orvik_secure_session_load",
         [store](const CommandArgs &) -> bridge::Result {
@@ -74,7 +76,7 @@ void register_session_commands(CommandDispatcher &dispatcher, std::shared_ptr<pl
                 return std::unexpected(token.error());
             return QJsonValue(*token);
         },
-        BlockingPool);
+        BlockingInOrder);
     dispatcher.register_command(
         "orvik_secure_session_clear",
         [store](const CommandArgs &) -> bridge::Result {
@@ -82,7 +84,7 @@ void register_session_commands(CommandDispatcher &dispatcher, std::shared_ptr<pl
                 return std::unexpected(cleared.error());
             return QJsonValue(QJsonValue::Null);
         },
-        BlockingPool);
+        BlockingInOrder);
 }
 
 }  // namespace orvik::native

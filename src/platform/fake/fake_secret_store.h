@@ -47,6 +47,8 @@ public:
     }
 
     std::atomic<bool> opened_on_gui_thread{false};
+    // How long a write takes, as a real keychain over D-Bus may.
+    std::atomic<int> write_delay_ms{0};
 
 private:
     class Entry final : public SecretEntry {
@@ -65,6 +67,8 @@ private:
         }
         std::expected<void, QString> set_password(const QString &password) override
         {
+            if (const int delay = store_.write_delay_ms.load())
+                QThread::msleep(static_cast<unsigned long>(delay));
             std::lock_guard lock(store_.mutex_);
             if (store_.failures_.locked)
                 return std::unexpected(QStringLiteral("the keyring is locked"));

@@ -52,6 +52,27 @@ TEST_F(SessionCommands, NothingStoredLoadsAsTheEmptyText)
     EXPECT_EQ(load->toString(), QString());
 }
 
+TEST_F(SessionCommands, ASignOutIsNeverOvertakenByTheSaveBeforeIt)
+{
+    // A keychain that takes its time to write, as one over D-Bus may: the
+    // clear sent right after a save must still run after it.
+    store_->write_delay_ms = 30;
+    int replies = 0;
+    const auto count = [&replies](bridge::Result result) { replies += result ? 1 : 0; };
+    for (int i = 0; i < 3; ++i) {
+        bridge_.invoke(QStringLiteral("orvik_secure_session_save"), {{"token", QStringLiteral("token-%1").arg(i)}},
+                       count);
+        bridge_.invoke(QStringLiteral("orvik_secure_session_clear"), {}, count);
+    }
+    ASSERT_TRUE(test::spin_until([&] { return replies == 6; }));
+    EXPECT_EQ(stored(), std::nullopt) << "the last call was a clear";
+
+    bridge_.invoke(QStringLiteral("orvik_secure_session_clear"), {}, count);
+    bridge_.invoke(QStringLiteral("orvik_secure_session_save"), {{"token", "kept"}}, count);
+    ASSERT_TRUE(test::spin_until([&] { return replies == 8; }));
+    EXPECT_EQ(stored(), QStringLiteral("kept"));
+}
+
 TEST_F(SessionCommands, ClearingNothingSucceeds)
 {
     ASSERT_TRUE(invoke("orvik_secure_session_clear"));
