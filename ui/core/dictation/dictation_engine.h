@@ -106,9 +106,9 @@ Q_SIGNALS:
     // The recording should end (silence, or a hold released while it
     // started): the owner calls stop() with its stop context.
     void stopRequested();
-    // The input is closed; transcription follows.
+    // The user stopped: the input closes and transcription follows.
     void recordingStopped();
-    // A streamed chunk before the last one came back.
+    // When a streamed dictation ends, once for each chunk but the last.
     void chunkTranscribed(const std::optional<QJsonObject> &receipt, const QString &provider);
     void resultReady(const orvik::ui::DictationResult &result);
     void noResult();
