@@ -13,14 +13,7 @@ SettingsSync::SettingsSync(QNetworkAccessManager &network, Storage &localStorage
     : QObject(parent), network_(network), storage_(localStorage), client_(network, std::move(backendUrl)),
       coordinator_(
           SettingsSyncOperations{
-              .putSettings =
-                  [this](const QString &token, const SyncedSettings &settings, std::function<void(bool)> done) {
-                      [](SettingsSyncClient client, QString token, SyncedSettings settings,
-                         std::function<void(bool)> done) -> QCoro::Task<> {
-                          const auto saved = co_await client.updateSettings(token, settings);
-                          done(saved.has_value());
-                      }(client_, token, settings, std::move(done));
-                  },
+              .putSettings = [this](const QString &token, const SyncedSettings &settings) { save(token, settings); },
               .onSaveSuccess = [this] { setNotice({}); },
               .onSaveFailure = [this] { setNotice(QString::fromUtf8(kSyncSaveFailedNotice)); },
               .loadAckedSignature = [this] { return storage_.getItem(keys::kSettingsAcked); },
@@ -67,6 +60,16 @@ QCoro::Task<> SettingsSync::load(std::uint64_t number, QString token)
     }
     if (coordinator_.completeSessionLoad(token, *outcome))
         Q_EMIT remoteSettingsReceived(*outcome);
+}
+
+QCoro::Task<> SettingsSync::save(QString token, SyncedSettings settings)
+{
+    QPointer<SettingsSync> self(this);
+    SettingsSyncClient client = client_;  // copied, as for a load
+    const auto saved = co_await client.updateSettings(token, settings);
+    if (!self)
+        co_return;
+    coordinator_.saveAnswered(saved.has_value());
 }
 
 void SettingsSync::settingsChanged(const QString &sessionToken, const SyncedSettings &local)

@@ -55,6 +55,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> load(std::uint64_t number, QString token);
+    QCoro::Task<> save(QString token, SyncedSettings settings);
     void setNotice(const QString &notice);
 
     QNetworkAccessManager &network_;

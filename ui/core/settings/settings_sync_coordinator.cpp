@@ -117,16 +117,15 @@ void SettingsSyncCoordinator::flushPending()
     Entry entry = *std::exchange(pendingSave_, std::nullopt);
     if (!isCurrent(entry.generation, entry.token))
         return;
-    inFlight_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    ops_.putSettings(entry.token, entry.settings, [this, alive, entry](bool succeeded) {
-        if (alive.lock())
-            finishSave(entry, succeeded);
-    });
+    inFlight_ = entry;
+    ops_.putSettings(entry.token, entry.settings);
 }
 
-void SettingsSyncCoordinator::finishSave(const Entry &sent, bool succeeded)
+void SettingsSyncCoordinator::saveAnswered(bool succeeded)
 {
+    if (!inFlight_)
+        return;
+    const Entry sent = *inFlight_;
     if (isCurrent(sent.generation, sent.token)) {
         if (succeeded) {
             setAcked(sent.signature);
@@ -138,7 +137,7 @@ void SettingsSyncCoordinator::finishSave(const Entry &sent, bool succeeded)
             ops_.onSaveFailure();
         }
     }
-    inFlight_ = false;
+    inFlight_.reset();
     if (pendingSave_ && pendingSave_->signature == ackedSignature_)
         pendingSave_.reset();
     restartTimer();

@@ -19,10 +19,8 @@
 namespace orvik::ui {
 
 struct SettingsSyncOperations {
-    // Sends the values; `done(true)` once the service holds them, `done(false)`
-    // when the save failed. `done` may be called at any later time.
-    std::function<void(const QString &sessionToken, const SyncedSettings &settings, std::function<void(bool)> done)>
-        putSettings;
+    // Sends the values; the owner hands the answer to saveAnswered().
+    std::function<void(const QString &sessionToken, const SyncedSettings &settings)> putSettings;
     std::function<void()> onSaveSuccess;
     std::function<void()> onSaveFailure;
     // The signature the service is known to hold, kept across restarts.
@@ -52,6 +50,8 @@ public:
     void settingsChanged(const QString &sessionToken, const SyncedSettings &local);
     // Sends a waiting change now instead of after the pause.
     void flushPending();
+    // The service answered the save in flight: true once it holds the values.
+    void saveAnswered(bool succeeded);
     // Ends the session: nothing more is sent, and a request in flight has no
     // effect when it answers.
     void stop();
@@ -59,7 +59,7 @@ public:
     // For the main window's state and for tests.
     bool loaded() const { return loaded_; }
     bool savePending() const { return pendingSave_.has_value(); }
-    bool saveInFlight() const { return inFlight_; }
+    bool saveInFlight() const { return inFlight_.has_value(); }
     const QString &ackedSignature() const { return ackedSignature_; }
 
 private:
@@ -75,7 +75,6 @@ private:
     void queueSave(Entry entry);
     void restartTimer();
     void cancelTimer();
-    void finishSave(const Entry &sent, bool succeeded);
     void setAcked(const QString &signature);
 
     SettingsSyncOperations ops_;
@@ -89,9 +88,7 @@ private:
     QString ackedSignature_;
     std::optional<Entry> preLoadChange_;
     std::optional<Entry> pendingSave_;
-    bool inFlight_ = false;
-    // Lets a late answer tell whether the coordinator still exists.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::optional<Entry> inFlight_;  // at most one save at a time
 };
 
 }  // namespace orvik::ui
