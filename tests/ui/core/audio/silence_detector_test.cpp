@@ -86,7 +86,7 @@ TEST(SilenceDetectorTest, EightLevelsFromTheExampleGiveMinusFortyTwo)
     EXPECT_NEAR(d.detector->currentThresholdDb(), -42, 1e-4);
 }
 
-TEST(SilenceDetectorTest, FiresOnceAfterTheSilenceLengthAndNeverRearms)
+TEST(SilenceDetectorTest, FiresOnceTheSilenceHasLastedItsLength)
 {
     ScriptedDetector d(800);
     d.run(-60, 8);  // calibration: threshold becomes -54
@@ -97,6 +97,15 @@ TEST(SilenceDetectorTest, FiresOnceAfterTheSilenceLengthAndNeverRearms)
     d.run(-70, 1);
     EXPECT_EQ(d.fired, 1);
     EXPECT_TRUE(d.detector->hasFired());
+}
+
+TEST(SilenceDetectorTest, NeverFiresAgainButKeepsMeasuring)
+{
+    ScriptedDetector d(800);
+    d.run(-60, 8);
+    d.run(-20, 5);
+    d.run(-70, 8);
+    ASSERT_EQ(d.fired, 1);
     d.run(-70, 20);
     d.run(-20, 5);
     d.run(-70, 20);
@@ -104,25 +113,53 @@ TEST(SilenceDetectorTest, FiresOnceAfterTheSilenceLengthAndNeverRearms)
     EXPECT_EQ(d.detector->sampleCount(), 8 + 5 + 8 + 45);
 }
 
-TEST(SilenceDetectorTest, ThresholdOnlyAdaptsDownwards)
+// Calibrated on -30 dB: the threshold starts at -25.
+ScriptedDetector &calibratedAtMinus25(ScriptedDetector &d)
 {
-    ScriptedDetector d;
     d.run(-30, 8);
     d.run(-20);
+    return d;
+}
+
+TEST(SilenceDetectorTest, ThresholdMovesTwoPercentTowardsAQuieterLevel)
+{
+    ScriptedDetector d;
+    calibratedAtMinus25(d);
     EXPECT_NEAR(d.detector->currentThresholdDb(), -25, 1e-4);
     d.run(-80);  // far below: 0.98 * -25 + 0.02 * -74
     EXPECT_NEAR(d.detector->currentThresholdDb(), -25.98, 1e-4);
-    for (int i = 0; i < 500; ++i)
-        d.run(-80);
-    EXPECT_NEAR(d.detector->currentThresholdDb(), -45, 1e-4) << "never below the floor";
+}
+
+TEST(SilenceDetectorTest, ThresholdNeverFallsBelowTheFloor)
+{
+    ScriptedDetector d;
+    calibratedAtMinus25(d);
+    d.run(-80, 501);
+    EXPECT_NEAR(d.detector->currentThresholdDb(), -45, 1e-4);
+}
+
+TEST(SilenceDetectorTest, ThresholdNeverRises)
+{
+    ScriptedDetector d;
+    calibratedAtMinus25(d);
+    d.run(-80, 501);
     d.run(-10, 10);
-    EXPECT_NEAR(d.detector->currentThresholdDb(), -45, 1e-4) << "never rises again";
+    EXPECT_NEAR(d.detector->currentThresholdDb(), -45, 1e-4);
+    ScriptedDetector fresh;
+    calibratedAtMinus25(fresh);
+    fresh.run(-10, 10);
+    EXPECT_NEAR(fresh.detector->currentThresholdDb(), -25, 1e-4);
+}
+
+TEST(SilenceDetectorTest, BeforeAnyTickTheLevelIsMinusInfinity)
+{
+    ScriptedDetector d(800);
+    EXPECT_EQ(d.detector->currentLevelDb(), -INFINITY);
 }
 
 TEST(SilenceDetectorTest, RestartBeginsAfresh)
 {
     ScriptedDetector d(800);
-    EXPECT_EQ(d.detector->currentLevelDb(), -INFINITY);
     d.run(-60, 8);
     d.run(-70, 9);
     EXPECT_EQ(d.fired, 1);

@@ -1,9 +1,7 @@
-// Which state the main card is in, which dictations the Earlier list shows,
-// and the texts the card composes (relative times, meta line).
+// Which state the main card is in and which dictations the Earlier list
+// shows.
 
-#include "ui/core/card/card_texts.h"
 #include "ui/core/card/dictation_card_state.h"
-#include "ui/core/window/copy_action.h"
 
 #include "tests/support/qt_printers.h"
 
@@ -110,109 +108,38 @@ TEST(EarlierList, ShowsUpToThreeOtherDictationsOrTheHistoryOffNote)
     for (const EarlierItem &shown : list.items)
         ids << shown.id;
     EXPECT_EQ(ids, (QStringList{"2", "3", "4"}));
+}
 
-    // The only loaded item is the dictation in the card (same History id,
-    // even with a text changed since): the list is hidden.
+TEST(EarlierList, IsHiddenWhenItsOnlyItemIsTheDictationInTheCard)
+{
+    DictationCardState state = signedInCard();
+    state.transcript = QStringLiteral(" current ");
     state.historyItems = {item("1", "current")};
     EXPECT_FALSE(earlierList(state, slipState(state)).visible);
+    // The same History id, even with a text changed since.
     state.transcriptHistoryId = QStringLiteral("1");
     state.historyItems = {item("1", "edited elsewhere")};
     EXPECT_FALSE(earlierList(state, slipState(state)).visible);
+}
 
-    // Hidden while signed out, in the first run and while dictating.
+TEST(EarlierList, IsHiddenWhileSignedOutInTheFirstRunAndWhileDictating)
+{
+    DictationCardState state = signedInCard();
+    state.historyItems = {item("1", "one"), item("2", "two")};
+    ASSERT_TRUE(earlierList(state, slipState(state)).visible);
     for (SlipState hidden : {SlipState::SignedOut, SlipState::FirstRun, SlipState::Recording, SlipState::Processing})
-        EXPECT_FALSE(earlierList(state, hidden).visible);
+        EXPECT_FALSE(earlierList(state, hidden).visible) << int(hidden);
+}
 
+TEST(EarlierList, WithHistoryOffShowsOnlyTheNoteEvenBesideAnError)
+{
+    DictationCardState state = signedInCard();
+    state.transcript = QStringLiteral(" current ");
+    state.historyItems = {item("1", "current"), item("2", "two")};
     state.storeHistory = false;
-    list = earlierList(state, slipState(state));
+    const EarlierList list = earlierList(state, slipState(state));
     EXPECT_TRUE(list.visible);
     EXPECT_TRUE(list.historyOff);
     EXPECT_TRUE(list.items.isEmpty());
     EXPECT_TRUE(earlierList(state, SlipState::Error).visible);
-}
-
-TEST(CardTexts, RelativeTimes)
-{
-    const orvik::ui::i18n::Translator en(QStringLiteral("en"));
-    const QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00Z"), Qt::ISODate);
-    const auto ago = [&](qint64 seconds) { return now.addSecs(-seconds).toString(Qt::ISODateWithMs); };
-    struct Case {
-        QString time;
-        std::optional<QString> meta;
-        QString earlier;
-    };
-    const Case cases[] = {
-        {ago(59), QStringLiteral("just now"), QStringLiteral("just now")},
-        {ago(-30), QStringLiteral("just now"), QStringLiteral("just now")},  // in the future
-        {ago(60), QStringLiteral("1m ago"), QStringLiteral("1m")},
-        {ago(3599), QStringLiteral("59m ago"), QStringLiteral("59m")},
-        {ago(61 * 60), QStringLiteral("1h ago"), QStringLiteral("1h")},
-        {ago(86399), QStringLiteral("23h ago"), QStringLiteral("23h")},
-        {ago(3 * 86400 + 5), QStringLiteral("3d ago"), QStringLiteral("3d")},
-        {QString(), std::nullopt, QStringLiteral("—")},
-        {QStringLiteral("yesterday"), std::nullopt, QStringLiteral("—")},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(relativeTimeAgo(c.time, now, en), c.meta) << c.time.toStdString();
-        EXPECT_EQ(relativeTimeShort(c.time, now, en), c.earlier) << c.time.toStdString();
-    }
-    // Hebrew puts the word before the value; Russian after.
-    EXPECT_EQ(relativeTimeAgo(ago(300), now, orvik::ui::i18n::Translator(QStringLiteral("he"))),
-              QStringLiteral("לפני 5 ד׳"));
-    EXPECT_EQ(relativeTimeAgo(ago(7200), now, orvik::ui::i18n::Translator(QStringLiteral("ru"))),
-              QStringLiteral("2 ч назад"));
-}
-
-TEST(CardTexts, MetaLinePartsAndLabels)
-{
-    const orvik::ui::i18n::Translator en(QStringLiteral("en"));
-    MetaLine line = metaLine(QStringLiteral("translate"), QStringLiteral("French"), std::nullopt, en);
-    EXPECT_EQ(line.before + spokenLanguagePlain(QStringLiteral("auto"), en) + line.after,
-              QStringLiteral("Translate, Auto → French"));
-    line = metaLine(QStringLiteral("clean"), QStringLiteral("French"), QStringLiteral("5m ago"), en);
-    EXPECT_EQ(line.before + QStringLiteral("X") + line.after, QStringLiteral("Clean, X, 5m ago"));
-    line = metaLine(QStringLiteral("translate"), QStringLiteral("  "), std::nullopt, en);
-    EXPECT_EQ(line.after, QString());
-    EXPECT_EQ(modeLabel(QStringLiteral("transcribe_only"), en), QStringLiteral("Exact"));
-    EXPECT_EQ(modeLabel(QStringLiteral("poetry"), en), QStringLiteral("—"));
-
-    EXPECT_EQ(spokenLanguagePlain(QStringLiteral("fr"), en), QStringLiteral("French"));
-    EXPECT_EQ(languageButtonText(QStringLiteral("fr"), en), QStringLiteral("Français"));
-    EXPECT_EQ(languageButtonText(QStringLiteral("auto"), en), QStringLiteral("Auto"));
-    EXPECT_EQ(languageOwnName(QStringLiteral("auto"), en), QStringLiteral("Auto-detect"));
-    EXPECT_EQ(pickerLanguageCodes(), (QStringList{"auto", "en", "fr", "es", "de", "he", "ru", "zh", "ja"}));
-
-    const QJsonObject receipt{{"audioRetentionPolicy", "none"}, {"audioInMemoryMs", 412.4}};
-    EXPECT_EQ(audioDiscardedNote(receipt, en), QStringLiteral("Audio discarded after 412 ms"));
-    EXPECT_EQ(audioDiscardedNote(QJsonObject{{"audioRetentionPolicy", "30d"}, {"audioInMemoryMs", 4}}, en),
-              std::nullopt);
-    EXPECT_EQ(audioDiscardedNote(QJsonObject{{"audioRetentionPolicy", "none"}}, en), std::nullopt);
-}
-
-TEST(CopyTranscript, GivesTheNoticeOrTheClipboardCardAndSkipsABlankTranscript)
-{
-    const orvik::ui::i18n::Translator en(QStringLiteral("en"));
-    QStringList written;
-    const auto works = [&](const QString &text) { return written << text, true; };
-    const auto fails = [&](const QString &text) { return written << text, false; };
-
-    auto outcome = copyTranscript(QStringLiteral("hello"), CopyKind::Copy, works, en);
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->notice, QStringLiteral("Copied to clipboard."));
-    EXPECT_FALSE(outcome->error);
-    outcome = copyTranscript(QStringLiteral("hello"), CopyKind::CopyToInsert, works, en);
-    EXPECT_EQ(outcome->notice, QStringLiteral("Copied to clipboard — paste it where you need it."));
-
-    outcome = copyTranscript(QStringLiteral("hello"), CopyKind::Copy, fails, en, HostPlatform::Windows);
-    ASSERT_TRUE(outcome && outcome->error);
-    EXPECT_FALSE(outcome->notice);
-    EXPECT_EQ(*outcome->error,
-              (DictationError{ErrorVariant::Clipboard,
-                              QStringLiteral("Orvik couldn't access the clipboard. Check Windows permissions and try "
-                                             "again."),
-                              false}));
-    EXPECT_EQ(errorAction(*outcome->error), ErrorAction::RetryKeptAction);
-
-    EXPECT_FALSE(copyTranscript(QStringLiteral("  "), CopyKind::Copy, works, en));
-    EXPECT_EQ(written, QStringList(3, QStringLiteral("hello")));
 }

@@ -72,8 +72,8 @@ struct Signals {
     QList<ErrorAction> actions;
 };
 
-struct CardFixture : ::testing::Test {
-    CardFixture()
+struct DictationCardTest : ::testing::Test {
+    DictationCardTest()
     {
         card.setClock([] { return kNow; });
         card.resize(560, 640);
@@ -94,61 +94,180 @@ struct CardFixture : ::testing::Test {
         return document.toPlainText().remove(QChar(0x200E)).simplified();
     }
 
+    // The labels the widget shows, as plain text.
+    QStringList shownTexts(QWidget *widget) const
+    {
+        QStringList texts;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            if (shown(label))
+                texts << plainText(label);
+        return texts;
+    }
+    QString slipName() const { return card.findChild<QFrame *>(QStringLiteral("slip"))->accessibleName(); }
+
     DictationCard card;
     Signals signals_{card};
 };
 
-}  // namespace
-
-TEST_F(CardFixture, SignedOutShowsTheSignInFormAndSendsWhatWasTyped)
+DictationCardState signedOut()
 {
     DictationCardState state;
     state.signIn.deviceName = QStringLiteral("Orvik desktop");
-    card.setState(state);
+    return state;
+}
+
+DictationCardState awaitingConfirmation()
+{
+    DictationCardState state;
+    state.signIn.pendingEmail = QStringLiteral("me@example.com");
+    return state;
+}
+
+DictationCardState firstRun()
+{
+    DictationCardState state = idleCard();
+    state.firstRunDismissed = false;
+    state.inputLanguage = QStringLiteral("he");
+    return state;
+}
+
+DictationCardState withTranscript()
+{
+    DictationCardState state = idleCard();
+    state.transcript = QStringLiteral("  Hello world  ");
+    state.transcriptTime = kNow.addSecs(-61 * 60).toString(Qt::ISODate);
+    state.privacyReceipt = QJsonObject{{"audioRetentionPolicy", "none"}, {"audioInMemoryMs", 830}};
+    return state;
+}
+
+DictationCardState withHints()
+{
+    DictationCardState state = idleCard();
+    state.hotkey.clear();  // shown as Alt+Space
+    state.transcript = QStringLiteral("hi");
+    state.firstWarning = QStringLiteral("Speech was quiet");
+    state.notice = QStringLiteral("Copied to clipboard.");
+    state.hotkeyRegistrationFailed = true;
+    return state;
+}
+
+DictationCardState recording()
+{
+    DictationCardState state = idleCard();
+    state.transcript = QStringLiteral("earlier text");
+    state.error = DictationError{ErrorVariant::Microphone, QString(), false};
+    state.recording = true;
+    state.inputLanguage = QStringLiteral("fr");
+    state.liveSettled = QStringLiteral("Bonjour");
+    state.livePartial = QStringLiteral("tout le");
+    return state;
+}
+
+DictationCardState processing()
+{
+    DictationCardState state = recording();
+    state.processing = true;
+    state.livePartial.clear();
+    return state;
+}
+
+DictationCardState withEarlierItems()
+{
+    DictationCardState state = idleCard();
+    state.transcript = QStringLiteral("current");
+    state.historyItems = {
+        {QStringLiteral("1"), QStringLiteral("current"), QStringLiteral("auto"), QStringLiteral("clean"), {}},
+        {QStringLiteral("2"), QStringLiteral("Shalom"), QStringLiteral("he"), QStringLiteral("transcribe_only"),
+         kNow.addSecs(-300).toString(Qt::ISODate)},
+        {QStringLiteral("3"), QStringLiteral("Later"), QStringLiteral("auto"), QStringLiteral("translate"),
+         QStringLiteral("garbage")},
+    };
+    return state;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- signing in
+
+TEST_F(DictationCardTest, SignedOutShowsTheSignInFormOnly)
+{
+    card.setState(signedOut());
     EXPECT_EQ(card.slip(), SlipState::SignedOut);
     SignInPanel *panel = card.signInPanel();
     EXPECT_TRUE(shown(panel->emailField()));
     EXPECT_FALSE(shown(card.footer()));
     EXPECT_FALSE(shown(card.earlierSection()));
-    EXPECT_EQ(card.findChild<QFrame *>(QStringLiteral("slip"))->accessibleName(), QStringLiteral("Sign in"));
-
-    QTest::keyClicks(panel->emailField(), QStringLiteral(" Me@Example.com"));
-    // An unrelated update keeps what is being typed.
-    state.signIn.authMessage = QStringLiteral("Check me@example.com for the link that confirms this PC.");
-    card.setState(state);
-    EXPECT_EQ(panel->emailField()->text(), QStringLiteral(" Me@Example.com"));
-    click(panel->sendLinkButton());
-    QTest::keyClick(panel->emailField(), Qt::Key_Return);
-    EXPECT_EQ(signals_.seen, QStringList(2, QStringLiteral("signIn: Me@Example.com|Orvik desktop|")));
-
-    state.signIn.busy = true;
-    card.setState(state);
-    EXPECT_FALSE(panel->sendLinkButton()->isEnabled());
-    QTest::keyClick(panel->emailField(), Qt::Key_Return);
-    EXPECT_EQ(signals_.seen.size(), 2);
+    EXPECT_EQ(slipName(), QStringLiteral("Sign in"));
     EXPECT_EQ(panel->inviteCodeField()->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(CardFixture, SignInFieldsFollowTheMainWindowsCopy)
+TEST_F(DictationCardTest, AnUnrelatedUpdateKeepsWhatIsBeingTyped)
 {
-    // The main window keeps the fields as they are edited and empties the
-    // invite code once it was sent.
-    DictationCardState state;
-    state.signIn.deviceName = QStringLiteral("Orvik desktop");
+    DictationCardState state = signedOut();
     card.setState(state);
-    QObject::connect(&card, &DictationCard::signInFieldsEdited, &card,
-                     [&](const QString &email, const QString &device, const QString &invite) {
-                         state.signIn.email = email;
-                         state.signIn.deviceName = device;
-                         state.signIn.inviteCode = invite;
-                         card.setState(state);
-                     });
+    QTest::keyClicks(card.signInPanel()->emailField(), QStringLiteral(" Me@Example.com"));
+    state.signIn.authMessage = QStringLiteral("Check me@example.com for the link that confirms this PC.");
+    card.setState(state);
+    EXPECT_EQ(card.signInPanel()->emailField()->text(), QStringLiteral(" Me@Example.com"));
+}
+
+TEST_F(DictationCardTest, TheSignInFormSendsWhatWasTypedByButtonOrReturn)
+{
+    card.setState(signedOut());
+    SignInPanel *panel = card.signInPanel();
+    QTest::keyClicks(panel->emailField(), QStringLiteral(" Me@Example.com"));
+    click(panel->sendLinkButton());
+    QTest::keyClick(panel->emailField(), Qt::Key_Return);
+    EXPECT_EQ(signals_.seen, QStringList(2, QStringLiteral("signIn: Me@Example.com|Orvik desktop|")));
+}
+
+TEST_F(DictationCardTest, ABusySignInSendsNothingMore)
+{
+    DictationCardState state = signedOut();
+    state.signIn.busy = true;
+    card.setState(state);
+    SignInPanel *panel = card.signInPanel();
+    QTest::keyClicks(panel->emailField(), QStringLiteral("me@example.com"));
+    EXPECT_FALSE(panel->sendLinkButton()->isEnabled());
+    QTest::keyClick(panel->emailField(), Qt::Key_Return);
+    EXPECT_TRUE(signals_.seen.isEmpty());
+}
+
+// The main window keeps the fields as they are edited and sets them back.
+class SignInFieldsTest : public DictationCardTest {
+protected:
+    SignInFieldsTest()
+    {
+        state.signIn.deviceName = QStringLiteral("Orvik desktop");
+        card.setState(state);
+        QObject::connect(&card, &DictationCard::signInFieldsEdited, &card,
+                         [this](const QString &email, const QString &device, const QString &invite) {
+                             state.signIn.email = email;
+                             state.signIn.deviceName = device;
+                             state.signIn.inviteCode = invite;
+                             card.setState(state);
+                         });
+    }
+
+    DictationCardState state;
+};
+
+TEST_F(SignInFieldsTest, EditedFieldsGoToTheMainWindowAndStayAsTyped)
+{
     SignInPanel *panel = card.signInPanel();
     QTest::keyClicks(panel->inviteCodeField(), QStringLiteral("BETA-1"));
     QTest::keyClicks(panel->emailField(), QStringLiteral("a@b.c"));
     EXPECT_EQ(state.signIn.inviteCode, QStringLiteral("BETA-1"));
+    EXPECT_EQ(state.signIn.email, QStringLiteral("a@b.c"));
     EXPECT_EQ(panel->emailField()->text(), QStringLiteral("a@b.c"));
+}
 
+TEST_F(SignInFieldsTest, AnInviteCodeTheMainWindowEmptiedIsEmptiedAlone)
+{
+    // As after the code was sent.
+    SignInPanel *panel = card.signInPanel();
+    QTest::keyClicks(panel->inviteCodeField(), QStringLiteral("BETA-1"));
+    QTest::keyClicks(panel->emailField(), QStringLiteral("a@b.c"));
     state.signIn.inviteCode.clear();
     card.setState(state);
     EXPECT_EQ(panel->inviteCodeField()->text(), QString());
@@ -156,11 +275,9 @@ TEST_F(CardFixture, SignInFieldsFollowTheMainWindowsCopy)
     EXPECT_EQ(panel->deviceNameField()->text(), QStringLiteral("Orvik desktop"));
 }
 
-TEST_F(CardFixture, APendingConfirmationShowsTheConfirmationPanel)
+TEST_F(DictationCardTest, APendingConfirmationShowsTheConfirmationPanelInsteadOfTheForm)
 {
-    DictationCardState state;
-    state.signIn.pendingEmail = QStringLiteral("me@example.com");
-    card.setState(state);
+    card.setState(awaitingConfirmation());
     SignInPanel *panel = card.signInPanel();
     EXPECT_FALSE(shown(panel->emailField()));
     const auto texts = panel->findChildren<QLabel *>();
@@ -168,35 +285,47 @@ TEST_F(CardFixture, APendingConfirmationShowsTheConfirmationPanel)
         return shown(l) && l->text() == QStringLiteral("We emailed a link to me@example.com. Open it on this PC and "
                                                        "dictation turns on here — this screen updates on its own.");
     }));
+}
+
+TEST_F(DictationCardTest, TheConfirmationPanelChecksAgainOrTakesADifferentEmail)
+{
+    card.setState(awaitingConfirmation());
+    SignInPanel *panel = card.signInPanel();
     click(panel->checkAgainButton());
     click(panel->useDifferentEmailButton());
     EXPECT_EQ(signals_.seen, (QStringList{"checkConfirmation", "useDifferentEmail"}));
+}
 
+TEST_F(DictationCardTest, ABusyConfirmationCheckSaysSoAndLocksBothButtons)
+{
+    DictationCardState state = awaitingConfirmation();
     state.signIn.busy = true;
     card.setState(state);
+    SignInPanel *panel = card.signInPanel();
     EXPECT_EQ(panel->checkAgainButton()->text(), QStringLiteral("Checking…"));
     EXPECT_FALSE(panel->checkAgainButton()->isEnabled());
     EXPECT_FALSE(panel->useDifferentEmailButton()->isEnabled());
 }
 
-TEST_F(CardFixture, FirstRunTeachesChoosesTheLanguageAndIsDismissed)
+// ---------------------------------------------------------------- the first run
+
+TEST_F(DictationCardTest, FirstRunTeachesHowOrvikWorks)
 {
-    DictationCardState state = idleCard();
-    state.firstRunDismissed = false;
-    state.inputLanguage = QStringLiteral("he");
-    card.setState(state);
+    card.setState(firstRun());
     ASSERT_EQ(card.slip(), SlipState::FirstRun);
-    EXPECT_EQ(card.findChild<QFrame *>(QStringLiteral("slip"))->accessibleName(), QStringLiteral("How Orvik works"));
-    FirstRunLesson *lesson = card.firstRunLesson();
-    const auto labels = lesson->findChildren<QLabel *>();
-    QStringList lines;
-    for (QLabel *label : labels)
-        lines << plainText(label);
+    EXPECT_EQ(slipName(), QStringLiteral("How Orvik works"));
+    const QStringList lines = shownTexts(card.firstRunLesson());
     EXPECT_TRUE(lines.contains(QStringLiteral("Press Alt+Space in any app — Word, Slack, your browser.")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Speak normally. Mix Hebrew, Russian and English in one sentence.")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Your text lands where you were typing. A copy appears here.")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Your audio is never stored.")));
+    EXPECT_FALSE(shown(card.earlierSection()));
+}
 
+TEST_F(DictationCardTest, FirstRunOffersEveryLanguageByItsOwnNameWithTheSpokenOneMarked)
+{
+    card.setState(firstRun());
+    FirstRunLesson *lesson = card.firstRunLesson();
     QStringList names;
     for (const char *code : {"auto", "en", "fr", "es", "de", "he", "ru", "zh", "ja"})
         names << lesson->languageButton(QString::fromLatin1(code))->text();
@@ -204,18 +333,33 @@ TEST_F(CardFixture, FirstRunTeachesChoosesTheLanguageAndIsDismissed)
                                   "中文", "日本語"}));
     EXPECT_TRUE(lesson->languageButton(QStringLiteral("he"))->isChecked());
     EXPECT_FALSE(lesson->languageButton(QStringLiteral("en"))->isChecked());
+}
+
+TEST_F(DictationCardTest, FirstRunLanguageButtonsReportTheChoiceAndPressingTheMarkedOneKeepsIt)
+{
+    card.setState(firstRun());
+    FirstRunLesson *lesson = card.firstRunLesson();
     click(lesson->languageButton(QStringLiteral("ru")));
-    click(lesson->languageButton(QStringLiteral("he")));  // pressing the marked one keeps it marked
+    click(lesson->languageButton(QStringLiteral("he")));
     EXPECT_TRUE(lesson->languageButton(QStringLiteral("he"))->isChecked());
+    EXPECT_EQ(signals_.seen, (QStringList{"language:ru", "language:he"}));
+}
+
+TEST_F(DictationCardTest, FirstRunOffersAProminentStartAndIsDismissedWithGotIt)
+{
+    card.setState(firstRun());
     HintRow *hint = card.hintRow();
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->startButton()->property("prominent").toBool());
     click(hint->startButton());
-    click(lesson->gotItButton());
-    EXPECT_EQ(signals_.seen, (QStringList{"language:ru", "language:he", "start", "firstRunDismissed"}));
-    EXPECT_FALSE(shown(card.earlierSection()));
+    click(card.firstRunLesson()->gotItButton());
+    EXPECT_EQ(signals_.seen, (QStringList{"start", "firstRunDismissed"}));
+}
 
-    // Once dismissed: idleEmpty with History on, historyOff without.
+TEST_F(DictationCardTest, OnceTheFirstRunIsDismissedTheCardIsEmptyOrSaysHistoryIsOff)
+{
+    DictationCardState state = firstRun();
+    card.setState(state);
     state.firstRunDismissed = true;
     card.setState(state);
     EXPECT_EQ(card.slip(), SlipState::IdleEmpty);
@@ -224,13 +368,11 @@ TEST_F(CardFixture, FirstRunTeachesChoosesTheLanguageAndIsDismissed)
     EXPECT_EQ(card.slip(), SlipState::HistoryOff);
 }
 
-TEST_F(CardFixture, IdleTranscriptWithMetaLineCopyActionsAndPrivacyNote)
+// ---------------------------------------------------------------- idle
+
+TEST_F(DictationCardTest, AnIdleTranscriptShowsTrimmedWithItsMetaLineAndPrivacyNote)
 {
-    DictationCardState state = idleCard();
-    state.transcript = QStringLiteral("  Hello world  ");
-    state.transcriptTime = kNow.addSecs(-61 * 60).toString(Qt::ISODate);
-    state.privacyReceipt = QJsonObject{{"audioRetentionPolicy", "none"}, {"audioInMemoryMs", 830}};
-    card.setState(state);
+    card.setState(withTranscript());
     ASSERT_EQ(card.slip(), SlipState::IdleWithSlip);
     EXPECT_EQ(card.transcriptLabel()->text(), QStringLiteral("Hello world"));
     ASSERT_NE(card.metaRow(), nullptr);
@@ -239,17 +381,30 @@ TEST_F(CardFixture, IdleTranscriptWithMetaLineCopyActionsAndPrivacyNote)
     EXPECT_EQ(card.privacyNoteLabel()->text(), QStringLiteral("Audio discarded after 830 ms"));
     EXPECT_TRUE(shown(card.privacyNoteLabel()));
     EXPECT_FALSE(card.hintRow()->startButton()->property("prominent").toBool());
+}
+
+TEST_F(DictationCardTest, TheCopyActionsRaiseTheirSignals)
+{
+    card.setState(withTranscript());
     click(card.copyButton());
     click(card.copyToInsertButton());
     EXPECT_EQ(signals_.seen, (QStringList{"copy", "copyToInsert"}));
+}
 
+TEST_F(DictationCardTest, TheMetaLineOfATranslationNamesTheTargetLanguage)
+{
+    DictationCardState state = withTranscript();
     state.mode = QStringLiteral("translate");
     state.outputLanguage = QStringLiteral("French");
     state.transcriptTime.clear();
     card.setState(state);
     EXPECT_EQ(card.metaRow()->text(), QStringLiteral("Translate, Auto → French"));
+}
 
-    // Without a transcript: the empty text, no copy actions, a prominent start.
+TEST_F(DictationCardTest, WithoutATranscriptTheCardOffersAProminentStartAndNoCopying)
+{
+    DictationCardState state = withTranscript();
+    card.setState(state);
     state.transcript = QStringLiteral("   ");
     card.setState(state);
     EXPECT_EQ(card.slip(), SlipState::IdleEmpty);
@@ -260,45 +415,40 @@ TEST_F(CardFixture, IdleTranscriptWithMetaLineCopyActionsAndPrivacyNote)
     EXPECT_FALSE(shown(card.privacyNoteLabel()));
 }
 
-TEST_F(CardFixture, HintRowCarriesTheWarningNoticeAndHotkeyFailure)
+TEST_F(DictationCardTest, TheHintRowCarriesTheWarningNoticeAndHotkeyFailure)
 {
-    DictationCardState state = idleCard();
-    state.hotkey.clear();  // shown as Alt+Space
-    state.transcript = QStringLiteral("hi");
-    state.firstWarning = QStringLiteral("Speech was quiet");
-    state.notice = QStringLiteral("Copied to clipboard.");
-    state.hotkeyRegistrationFailed = true;
-    card.setState(state);
-    HintRow *hint = card.hintRow();
-    QStringList texts;
-    for (QLabel *label : hint->findChildren<QLabel *>())
-        if (shown(label))
-            texts << plainText(label);
+    card.setState(withHints());
+    const QStringList texts = shownTexts(card.hintRow());
     EXPECT_TRUE(texts.contains(QStringLiteral("Press Alt+Space in any app"))) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Speech was quiet")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Copied to clipboard.")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Alt+Space couldn't register.")));
-    click(hint->changeHotkeyButton());
-    EXPECT_EQ(signals_.seen, QStringList{QStringLiteral("changeHotkey")});
+}
 
+TEST_F(DictationCardTest, AHotkeyThatCouldNotRegisterOffersToChangeIt)
+{
+    card.setState(withHints());
+    click(card.hintRow()->changeHotkeyButton());
+    EXPECT_EQ(signals_.seen, QStringList{QStringLiteral("changeHotkey")});
+}
+
+TEST_F(DictationCardTest, WithoutAWarningOrFailureTheHintRowShowsNeither)
+{
+    DictationCardState state = withHints();
+    card.setState(state);
     state.firstWarning.clear();
     state.notice.clear();
     state.hotkeyRegistrationFailed = false;
     card.setState(state);
-    EXPECT_FALSE(shown(hint->changeHotkeyButton()));
-    EXPECT_FALSE(shown(hint->findChild<QLabel *>(QStringLiteral("notice"))));
+    EXPECT_FALSE(shown(card.hintRow()->changeHotkeyButton()));
+    EXPECT_FALSE(shown(card.hintRow()->findChild<QLabel *>(QStringLiteral("notice"))));
 }
 
-TEST_F(CardFixture, RecordingShowsTheLiveTextAndLocksTheChoices)
+// ---------------------------------------------------------------- dictating
+
+TEST_F(DictationCardTest, RecordingShowsTheLiveTextWithACaretAndHowToStop)
 {
-    DictationCardState state = idleCard();
-    state.transcript = QStringLiteral("earlier text");
-    state.error = DictationError{ErrorVariant::Microphone, QString(), false};
-    state.recording = true;
-    state.inputLanguage = QStringLiteral("fr");
-    state.liveSettled = QStringLiteral("Bonjour");
-    state.livePartial = QStringLiteral("tout le");
-    card.setState(state);
+    card.setState(recording());
     ASSERT_EQ(card.slip(), SlipState::Recording);
     EXPECT_EQ(plainText(card.liveLabel()), QStringLiteral("Bonjour tout le▍"));
     ASSERT_NE(card.metaRow(), nullptr);
@@ -309,35 +459,53 @@ TEST_F(CardFixture, RecordingShowsTheLiveTextAndLocksTheChoices)
     EXPECT_TRUE(std::ranges::any_of(labels, [&](QLabel *l) {
         return shown(l) && plainText(l) == QStringLiteral("Press Alt+Space again to stop");
     }));
+}
+
+TEST_F(DictationCardTest, RecordingLocksTheModes)
+{
+    card.setState(recording());
     CardFooter *footer = card.footer();
     EXPECT_TRUE(shown(footer));
     EXPECT_FALSE(footer->modeButton(QStringLiteral("clean"))->isEnabled());
     EXPECT_TRUE(footer->modeButton(QStringLiteral("clean"))->isChecked());
     EXPECT_EQ(footer->modeChoice()->accessibleName(), QStringLiteral("Dictation mode (locked while dictating)"));
+}
+
+TEST_F(DictationCardTest, TheStopButtonStopsTheDictation)
+{
+    card.setState(recording());
     click(card.stopButton());
     EXPECT_EQ(signals_.seen, QStringList{QStringLiteral("stop")});
+}
 
-    // Processing: the text without caret, no meta line, no stop.
-    state.processing = true;
-    state.livePartial.clear();
-    card.setState(state);
+TEST_F(DictationCardTest, ProcessingShowsTheTextWithoutCaretMetaLineOrStop)
+{
+    card.setState(recording());
+    card.setState(processing());
     EXPECT_EQ(card.slip(), SlipState::Processing);
     EXPECT_EQ(plainText(card.liveLabel()), QStringLiteral("Bonjour"));
     EXPECT_FALSE(shown(card.stopButton()));
     EXPECT_EQ(card.metaRow(), nullptr);
-    EXPECT_FALSE(footer->modeButton(QStringLiteral("translate"))->isEnabled());
+    EXPECT_FALSE(card.footer()->modeButton(QStringLiteral("translate"))->isEnabled());
+}
 
-    // Back to idle: the modes are free again and a choice is reported.
+TEST_F(DictationCardTest, BackToIdleTheModesAreFreeAgainAndAChoiceIsReported)
+{
+    DictationCardState state = processing();
+    card.setState(state);
     state.processing = state.recording = false;
     state.error.reset();
     card.setState(state);
+    CardFooter *footer = card.footer();
     EXPECT_EQ(footer->modeChoice()->accessibleName(), QStringLiteral("Dictation mode"));
     EXPECT_EQ(footer->findChild<QLabel *>(QStringLiteral("usageLabel"))->text(), QStringLiteral("3 of 30 min today"));
     click(footer->modeButton(QStringLiteral("translate")));
     EXPECT_EQ(signals_.seen.last(), QStringLiteral("mode:translate"));
 }
 
-TEST_F(CardFixture, EachErrorCardShowsItsTextsAndRaisesItsAction)
+// ---------------------------------------------------------------- errors and offline
+
+TEST_F(DictationCardTest, EachErrorCardShowsItsTextsAndRaisesItsAction)
 {
     struct Case {
         DictationError error;
@@ -424,7 +592,7 @@ TEST_F(CardFixture, EachErrorCardShowsItsTextsAndRaisesItsAction)
     }
 }
 
-TEST_F(CardFixture, OfflineCardChecksReadinessAgain)
+TEST_F(DictationCardTest, OfflineCardChecksReadinessAgain)
 {
     DictationCardState state = idleCard();
     state.offline = true;
@@ -442,18 +610,11 @@ TEST_F(CardFixture, OfflineCardChecksReadinessAgain)
     EXPECT_EQ(signals_.seen, QStringList{QStringLiteral("readinessCheck")});
 }
 
-TEST_F(CardFixture, EarlierListChoosesItemsAndOpensHistoryOrItsSettings)
+// ---------------------------------------------------------------- earlier dictations
+
+TEST_F(DictationCardTest, TheEarlierListShowsTheOtherDictationsWithTheirTimeModeAndLanguage)
 {
-    DictationCardState state = idleCard();
-    state.transcript = QStringLiteral("current");
-    state.historyItems = {
-        {QStringLiteral("1"), QStringLiteral("current"), QStringLiteral("auto"), QStringLiteral("clean"), {}},
-        {QStringLiteral("2"), QStringLiteral("Shalom"), QStringLiteral("he"), QStringLiteral("transcribe_only"),
-         kNow.addSecs(-300).toString(Qt::ISODate)},
-        {QStringLiteral("3"), QStringLiteral("Later"), QStringLiteral("auto"), QStringLiteral("translate"),
-         QStringLiteral("garbage")},
-    };
-    card.setState(state);
+    card.setState(withEarlierItems());
     EarlierSection *earlier = card.earlierSection();
     ASSERT_TRUE(shown(earlier));
     EXPECT_EQ(earlier->accessibleName(), QStringLiteral("Earlier dictations"));
@@ -466,13 +627,26 @@ TEST_F(CardFixture, EarlierListChoosesItemsAndOpensHistoryOrItsSettings)
                                     [](QLabel *l) { return l->text() == QStringLiteral("HE"); }));
     EXPECT_FALSE(std::ranges::any_of(earlier->itemButtons().last()->findChildren<QLabel *>(),
                                      [](QLabel *l) { return l->objectName() == QStringLiteral("languageTag"); }));
+}
+
+TEST_F(DictationCardTest, TheEarlierListChoosesAnItemOrOpensHistory)
+{
+    card.setState(withEarlierItems());
+    EarlierSection *earlier = card.earlierSection();
+    ASSERT_EQ(earlier->itemButtons().size(), 2);
     click(earlier->itemButtons()[1]);
     click(earlier->openHistoryButton());
     EXPECT_EQ(signals_.seen, (QStringList{"item:3", "openHistory"}));
+}
 
+TEST_F(DictationCardTest, WithHistoryOffTheEarlierListOffersToTurnItOn)
+{
+    DictationCardState state = withEarlierItems();
+    card.setState(state);
     state.storeHistory = false;
     card.setState(state);
     EXPECT_EQ(card.slip(), SlipState::HistoryOff);
+    EarlierSection *earlier = card.earlierSection();
     EXPECT_TRUE(earlier->itemButtons().isEmpty());
     EXPECT_FALSE(shown(earlier->openHistoryButton()));
     EXPECT_TRUE(std::ranges::any_of(earlier->findChildren<QLabel *>(), [&](QLabel *l) {
@@ -481,12 +655,21 @@ TEST_F(CardFixture, EarlierListChoosesItemsAndOpensHistoryOrItsSettings)
     }));
     click(earlier->turnOnHistoryButton());
     EXPECT_EQ(signals_.seen.last(), QStringLiteral("privacySettings"));
-    // historyOff keeps the transcript and its copy actions.
+}
+
+TEST_F(DictationCardTest, WithHistoryOffTheTranscriptAndItsCopyActionsStay)
+{
+    DictationCardState state = withEarlierItems();
+    state.storeHistory = false;
+    card.setState(state);
+    ASSERT_EQ(card.slip(), SlipState::HistoryOff);
     EXPECT_EQ(card.transcriptLabel()->text(), QStringLiteral("current"));
     EXPECT_TRUE(shown(card.copyButton()));
 }
 
-TEST_F(CardFixture, HebrewInterfaceRunsRightToLeftWhileUserTextKeepsItsDirection)
+// ---------------------------------------------------------------- languages and directions
+
+TEST_F(DictationCardTest, AHebrewInterfaceRunsRightToLeftWhileAnEnglishTranscriptKeepsItsDirection)
 {
     DictationCardState state = idleCard();
     state.transcript = QStringLiteral("An English dictation");
@@ -496,13 +679,23 @@ TEST_F(CardFixture, HebrewInterfaceRunsRightToLeftWhileUserTextKeepsItsDirection
     EXPECT_EQ(card.transcriptLabel()->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(card.copyButton()->text(), QStringLiteral("העתקה"));
     EXPECT_EQ(card.metaRow()->picker()->text(), QStringLiteral("אוטומטי ▾"));
+}
 
-    card.setTranslator(i18n::Translator(QStringLiteral("en")));
+TEST_F(DictationCardTest, AHebrewTranscriptRunsRightToLeftInAnEnglishInterface)
+{
+    DictationCardState state = idleCard();
     state.transcript = QStringLiteral("שלום, מה שלומך?");
     card.setState(state);
+    card.setTranslator(i18n::Translator(QStringLiteral("he")));
+    card.setTranslator(i18n::Translator(QStringLiteral("en")));
     EXPECT_EQ(card.layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(card.transcriptLabel()->layoutDirection(), Qt::RightToLeft);
+}
 
+TEST_F(DictationCardTest, LiveRussianTextRunsLeftToRightInAHebrewInterface)
+{
+    DictationCardState state = idleCard();
+    state.transcript = QStringLiteral("שלום, מה שלומך?");
     state.recording = true;
     state.liveSettled = QStringLiteral("Привет");
     card.setTranslator(i18n::Translator(QStringLiteral("he")));

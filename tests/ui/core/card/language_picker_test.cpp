@@ -18,8 +18,8 @@ namespace i18n = orvik::ui::i18n;
 
 namespace {
 
-struct PickerFixture : ::testing::Test {
-    PickerFixture()
+struct LanguagePickerTest : ::testing::Test {
+    LanguagePickerTest()
     {
         auto *layout = new QVBoxLayout(&window);
         picker = new LanguagePicker(&window);
@@ -31,7 +31,7 @@ struct PickerFixture : ::testing::Test {
         picker->setFocus();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-    ~PickerFixture() override { picker->close(); }
+    ~LanguagePickerTest() override { picker->close(); }
 
     // Keys go where the keyboard focus is, as they would for a user: in the
     // open list or in the window. (The offscreen platform does not hand the
@@ -51,9 +51,13 @@ struct PickerFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(PickerFixture, OpensOnTheCurrentLanguageAndMovesWithWrapAround)
+TEST_F(LanguagePickerTest, ShowsTheCurrentLanguageByItsOwnName)
 {
     EXPECT_EQ(picker->text(), QStringLiteral("Deutsch ▾"));
+}
+
+TEST_F(LanguagePickerTest, DownReturnAndSpaceOpenItOnTheCurrentLanguageAndEscapeClosesIt)
+{
     for (Qt::Key opener : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Space}) {
         press(opener);
         ASSERT_TRUE(picker->isOpen()) << int(opener);
@@ -62,7 +66,10 @@ TEST_F(PickerFixture, OpensOnTheCurrentLanguageAndMovesWithWrapAround)
         EXPECT_FALSE(picker->isOpen());
         EXPECT_EQ(window.focusWidget(), picker);
     }
+}
 
+TEST_F(LanguagePickerTest, TheArrowsHomeAndEndMoveThroughTheListWithWrapAround)
+{
     press(Qt::Key_Down);
     press(Qt::Key_Down);
     EXPECT_EQ(focused(), QStringLiteral("he"));
@@ -79,7 +86,7 @@ TEST_F(PickerFixture, OpensOnTheCurrentLanguageAndMovesWithWrapAround)
     EXPECT_EQ(focused(), QStringLiteral("zh"));
 }
 
-TEST_F(PickerFixture, ChoosingReportsTheLanguageClosesAndReturnsFocus)
+TEST_F(LanguagePickerTest, ChoosingWithTheKeyboardReportsTheLanguageClosesAndReturnsFocus)
 {
     QSignalSpy chosen(picker, &LanguagePicker::languageChosen);
     press(Qt::Key_Down);
@@ -89,13 +96,20 @@ TEST_F(PickerFixture, ChoosingReportsTheLanguageClosesAndReturnsFocus)
     EXPECT_EQ(chosen.first().first().toString(), QStringLiteral("es"));
     EXPECT_FALSE(picker->isOpen());
     EXPECT_EQ(window.focusWidget(), picker);
+}
 
+TEST_F(LanguagePickerTest, ChoosingTheCurrentLanguageAgainIsReportedToo)
+{
+    QSignalSpy chosen(picker, &LanguagePicker::languageChosen);
     press(Qt::Key_Space);
-    press(Qt::Key_Space);  // the current language again
-    ASSERT_EQ(chosen.size(), 2);
+    press(Qt::Key_Space);
+    ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.last().first().toString(), QStringLiteral("de"));
+}
 
-    // A mouse choice.
+TEST_F(LanguagePickerTest, AClickedLanguageIsChosenFromTheListThatMarksTheCurrentOne)
+{
+    QSignalSpy chosen(picker, &LanguagePicker::languageChosen);
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_TRUE(picker->isOpen());
     const auto options = picker->menu()->findChildren<QPushButton *>();
@@ -103,17 +117,23 @@ TEST_F(PickerFixture, ChoosingReportsTheLanguageClosesAndReturnsFocus)
     ASSERT_NE(japanese, options.end());
     EXPECT_TRUE(std::ranges::any_of(options, [](QPushButton *b) { return b->isChecked() && b->text().contains("✓"); }));
     QTest::mouseClick(*japanese, Qt::LeftButton);
+    ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.last().first().toString(), QStringLiteral("ja"));
     EXPECT_FALSE(picker->isOpen());
 }
 
-TEST_F(PickerFixture, TabAndAPressOutsideCloseWithoutChoosing)
+TEST_F(LanguagePickerTest, TabClosesWithoutChoosing)
 {
     QSignalSpy chosen(picker, &LanguagePicker::languageChosen);
     press(Qt::Key_Down);
     press(Qt::Key_Tab);
     EXPECT_FALSE(picker->isOpen());
+    EXPECT_TRUE(chosen.isEmpty());
+}
 
+TEST_F(LanguagePickerTest, APressOutsideClosesWithoutChoosing)
+{
+    QSignalSpy chosen(picker, &LanguagePicker::languageChosen);
     press(Qt::Key_Down);
     ASSERT_TRUE(picker->isOpen());
     LanguageMenu *menu = picker->menu();
@@ -124,7 +144,7 @@ TEST_F(PickerFixture, TabAndAPressOutsideCloseWithoutChoosing)
     EXPECT_TRUE(chosen.isEmpty());
 }
 
-TEST_F(PickerFixture, OffersTheLanguageSettingsAndStaysShutWhileLocked)
+TEST_F(LanguagePickerTest, OffersTheLanguageSettings)
 {
     QSignalSpy settings(picker, &LanguagePicker::languageSettingsRequested);
     press(Qt::Key_Down);
@@ -134,7 +154,10 @@ TEST_F(PickerFixture, OffersTheLanguageSettingsAndStaysShutWhileLocked)
     QTest::mouseClick(*link, Qt::LeftButton);
     EXPECT_EQ(settings.size(), 1);
     EXPECT_FALSE(picker->isOpen());
+}
 
+TEST_F(LanguagePickerTest, StaysShutWhileLocked)
+{
     picker->setEnabled(false);
     QTest::keyClick(picker, Qt::Key_Down);
     QTest::mouseClick(picker, Qt::LeftButton);

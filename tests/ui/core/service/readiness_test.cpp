@@ -108,7 +108,7 @@ TEST(ReadinessReport, BlockedWhenUnsafe)
     }
 }
 
-TEST(Readiness, StateAndGate)
+TEST(Readiness, StateFollowsTheReportAndTheLastCheck)
 {
     const auto good = parseReadinessReport(goodReport());
     const auto blocked = parseReadinessReport(with(goodReport(), "ok", false));
@@ -117,7 +117,10 @@ TEST(Readiness, StateAndGate)
     EXPECT_EQ(readinessState(*good, false), ReadinessState::Ready);
     EXPECT_EQ(readinessState(*good, true), ReadinessState::Failed);
     EXPECT_EQ(readinessState(*blocked, false), ReadinessState::Failed);
+}
 
+TEST(Readiness, TheGateOpensForAVerifiedSessionAtAReadyService)
+{
     const DictationGate open{.signedIn = true,
                              .backendUrl = "https://orvik.example",
                              .readiness = ReadinessState::Ready,
@@ -125,7 +128,10 @@ TEST(Readiness, StateAndGate)
                              .verifiedToken = "tok"};
     EXPECT_TRUE(mayDictate(open));
     EXPECT_EQ(blockingText(open), std::nullopt);
+}
 
+TEST(Readiness, AClosedGateSaysWhatToDoFirst)
+{
     const struct {
         DictationGate gate;
         const char *text;

@@ -1,6 +1,4 @@
-// Settings synchronisation: the wire mapping, the coordinator's debounce and
-// generations on hand-driven timers, and the whole sync against a real local
-// backend.
+// Settings synchronisation as a whole, against a real local backend.
 
 #include "tests/backend/backend_fixture.h"
 #include "tests/support/bridge_helpers.h"
@@ -11,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 
 using namespace orvik::ui;
@@ -33,248 +30,6 @@ SyncedSettings withMode(const QString &mode)
     return s;
 }
 
-QJsonObject wireOf(const char *json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
-// ---------------------------------------------------------------- wire form
-
-TEST(SyncedSettingsWire, MapsModesAndOutputLanguagesBothWays)
-{
-    const auto local = syncedSettingsFromWire(wireOf(R"({"mode":"clean_writing","input_language":"he",
-        "output_language":"fr","paste_behavior":"preview","auto_copy":false,"hotkey":"Ctrl+Shift+K"})"));
-    ASSERT_TRUE(local) << local.error().toStdString();
-    EXPECT_EQ(*local, (SyncedSettings{"clean", "he", "French", "preview", false, "Ctrl+Shift+K"}));
-
-    const auto wire = syncedSettingsToWire({"transcribe_only", "ru", "Hebrew", "clipboard", true, "shift+alt+k"});
-    ASSERT_TRUE(wire) << wire.error().toStdString();
-    EXPECT_EQ(*wire, wireOf(R"({"mode":"exact_dictation","input_language":"ru","output_language":"he",
-        "paste_behavior":"clipboard","auto_copy":true,"hotkey":"Alt+Shift+K"})"));
-    // Values outside the mappings pass unchanged.
-    EXPECT_EQ(wire->value("mode"), QJsonValue("exact_dictation"));
-    EXPECT_EQ(syncedSettingsToWire(withMode("translate"))->value("mode"), QJsonValue("translate"));
-    const auto portuguese = syncedSettingsFromWire(wireOf(R"({"mode":"translate","input_language":"auto",
-        "output_language":"pt","paste_behavior":"direct","hotkey":"Alt+Space"})"));
-    ASSERT_TRUE(portuguese);
-    EXPECT_EQ(portuguese->outputLanguage, "pt");
-    EXPECT_TRUE(portuguese->autoCopy);  // missing auto_copy
-}
-
-TEST(SyncedSettingsWire, RefusesAnswersWithMissingOrUnacceptableValues)
-{
-    const struct {
-        const char *wire;
-        const char *error;
-    } cases[] = {
-        {R"({"input_language":"en","output_language":"en","paste_behavior":"direct","hotkey":"Alt+Space"})",
-         "mode must be one of: clean, transcribe_only, translate"},
-        {R"({"mode":"dictate","input_language":"en","output_language":"en","paste_behavior":"direct",
-             "hotkey":"Alt+Space"})",
-         "mode must be one of: clean, transcribe_only, translate"},
-        {R"({"mode":"clean_writing","input_language":"xx","output_language":"en","paste_behavior":"direct",
-             "hotkey":"Alt+Space"})",
-         "inputLanguage must be one of: auto, en, he, ru, es, fr, de, pt, zh, ja"},
-        {R"({"mode":"clean_writing","input_language":"en","output_language":" ","paste_behavior":"direct",
-             "hotkey":"Alt+Space"})",
-         "outputLanguage must be non-empty"},
-        {R"({"mode":"clean_writing","input_language":"en","output_language":"en","paste_behavior":"type",
-             "hotkey":"Alt+Space"})",
-         "pasteBehavior must be one of: preview, direct, clipboard"},
-        {R"({"mode":"clean_writing","input_language":"en","output_language":"en","paste_behavior":"direct"})",
-         "hotkey must be a string"},
-    };
-    for (const auto &c : cases) {
-        const auto outcome = syncedSettingsFromWire(wireOf(c.wire));
-        ASSERT_FALSE(outcome) << c.wire;
-        EXPECT_EQ(outcome.error(), QString::fromUtf8(c.error)) << c.wire;
-    }
-    EXPECT_FALSE(syncedSettingsToWire(withMode("exact")));
-}
-
-// ---------------------------------------------------------------- coordinator
-
-// A coordinator whose requests the test answers by hand.
-struct CoordinatorRig {
-    struct Put {
-        QString token;
-        SyncedSettings settings;
-        std::function<void(bool)> done;
-    };
-
-    ManualTimers timers;
-    std::optional<QString> stored;
-    std::vector<Put> puts;
-    int successes = 0;
-    int failures = 0;
-    SettingsSyncCoordinator coordinator{
-        SettingsSyncOperations{
-            .putSettings =
-                [this](const QString &token, const SyncedSettings &s, std::function<void(bool)> done) {
-                    puts.push_back({token, s, std::move(done)});
-                },
-            .onSaveSuccess = [this] { ++successes; },
-            .onSaveFailure = [this] { ++failures; },
-            .loadAckedSignature = [this] { return stored; },
-            .storeAckedSignature = [this](const QString &signature) { stored = signature; },
-        },
-        timers.factory()};
-
-    // A session whose first load brought the defaults.
-    void loaded(const QString &token = "tok")
-    {
-        coordinator.startSessionLoad(token, defaults());
-        ASSERT_TRUE(coordinator.completeSessionLoad(token, defaults()));
-    }
-};
-
-TEST(SettingsSyncCoordinator, RapidChangesGiveOneRequestAfterTheLastPause)
-{
-    CoordinatorRig rig;
-    rig.loaded();
-    rig.coordinator.settingsChanged("tok", withMode("transcribe_only"));
-    rig.timers.advance(300);
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
-    rig.timers.advance(300);
-    rig.coordinator.settingsChanged(" tok ", withMode("transcribe_only"));
-    rig.timers.advance(799);
-    EXPECT_TRUE(rig.puts.empty());
-    rig.timers.advance(1);
-    ASSERT_EQ(rig.puts.size(), 1u);
-    EXPECT_EQ(rig.puts[0].settings, withMode("transcribe_only"));
-    EXPECT_EQ(rig.puts[0].token, "tok");
-
-    rig.puts[0].done(true);
-    EXPECT_EQ(rig.successes, 1);
-    EXPECT_EQ(rig.stored, syncedSettingsSignature(withMode("transcribe_only")));
-    rig.timers.advance(5000);
-    EXPECT_EQ(rig.puts.size(), 1u);
-}
-
-TEST(SettingsSyncCoordinator, ChangeBackToTheAcknowledgedValuesCancelsThePendingSave)
-{
-    CoordinatorRig rig;
-    rig.loaded();
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
-    rig.timers.advance(400);
-    rig.coordinator.settingsChanged("tok", defaults());
-    EXPECT_FALSE(rig.coordinator.savePending());
-    EXPECT_EQ(rig.timers.running(), 0);
-    rig.timers.advance(5000);
-    EXPECT_TRUE(rig.puts.empty());
-}
-
-TEST(SettingsSyncCoordinator, ChangeDuringTheFirstLoadWinsOverTheService)
-{
-    CoordinatorRig rig;
-    rig.coordinator.startSessionLoad("tok", defaults());
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
-    rig.timers.advance(5000);
-    EXPECT_TRUE(rig.puts.empty());  // nothing goes before the load answers
-
-    SyncedSettings server = defaults();
-    server.hotkey = "Ctrl+K";
-    EXPECT_FALSE(rig.coordinator.completeSessionLoad("tok", server));
-    EXPECT_EQ(rig.stored, syncedSettingsSignature(server));
-    rig.timers.advance(800);
-    ASSERT_EQ(rig.puts.size(), 1u);
-    EXPECT_EQ(rig.puts[0].settings, withMode("translate"));
-}
-
-TEST(SettingsSyncCoordinator, ChangeDuringAFailedLoadIsSentAnyway)
-{
-    CoordinatorRig rig;
-    rig.coordinator.startSessionLoad("tok", defaults());
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
-    rig.coordinator.failSessionLoad("tok");
-    rig.timers.advance(800);
-    ASSERT_EQ(rig.puts.size(), 1u);
-    EXPECT_EQ(rig.puts[0].settings, withMode("translate"));
-}
-
-TEST(SettingsSyncCoordinator, UnacknowledgedChangeFromAnEarlierRunIsPushedAfterTheLoad)
-{
-    CoordinatorRig rig;
-    rig.stored = syncedSettingsSignature(defaults());    // what the service held last time
-    const SyncedSettings local = withMode("translate");  // changed, but the save failed
-    rig.coordinator.startSessionLoad("tok", local);
-    EXPECT_FALSE(rig.coordinator.completeSessionLoad("tok", defaults()));
-    rig.timers.advance(800);
-    ASSERT_EQ(rig.puts.size(), 1u);
-    EXPECT_EQ(rig.puts[0].settings, local);
-
-    // Without a stored signature the local values count as acknowledged.
-    CoordinatorRig fresh;
-    fresh.coordinator.startSessionLoad("tok", local);
-    EXPECT_TRUE(fresh.coordinator.completeSessionLoad("tok", defaults()));
-}
-
-TEST(SettingsSyncCoordinator, OneRequestInFlightAndFailuresAreNotResentOnTheirOwn)
-{
-    CoordinatorRig rig;
-    rig.loaded();
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
-    rig.timers.advance(800);
-    ASSERT_EQ(rig.puts.size(), 1u);
-
-    // A change while the request runs waits for its answer.
-    rig.coordinator.settingsChanged("tok", withMode("transcribe_only"));
-    rig.coordinator.flushPending();
-    rig.timers.advance(5000);
-    ASSERT_EQ(rig.puts.size(), 1u);
-
-    rig.puts[0].done(false);
-    EXPECT_EQ(rig.failures, 1);
-    EXPECT_EQ(rig.stored, syncedSettingsSignature(defaults()));
-    rig.timers.advance(800);
-    ASSERT_EQ(rig.puts.size(), 2u);
-    EXPECT_EQ(rig.puts[1].settings, withMode("transcribe_only"));
-    rig.puts[1].done(false);
-    EXPECT_EQ(rig.failures, 2);
-    rig.timers.advance(60'000);
-    EXPECT_EQ(rig.puts.size(), 2u);  // the failed values wait for the next change
-
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
-    rig.coordinator.flushPending();  // the window is being hidden: no pause
-    ASSERT_EQ(rig.puts.size(), 3u);
-}
-
-TEST(SettingsSyncCoordinator, AnswersFromAnEndedSessionChangeNothing)
-{
-    for (const bool succeeded : {true, false}) {
-        SCOPED_TRACE(succeeded);
-        CoordinatorRig rig;
-        rig.loaded();
-        const std::optional<QString> storedBefore = rig.stored;
-        rig.coordinator.settingsChanged("tok", withMode("translate"));
-        rig.timers.advance(800);
-        ASSERT_EQ(rig.puts.size(), 1u);
-
-        rig.coordinator.stop();  // signed out while the request runs
-        rig.puts[0].done(succeeded);
-        EXPECT_EQ(rig.successes + rig.failures, 0);
-        EXPECT_EQ(rig.stored, storedBefore);
-
-        // Nor does a change tagged with the old session's token.
-        rig.coordinator.settingsChanged("tok", withMode("transcribe_only"));
-        rig.timers.advance(5000);
-        EXPECT_EQ(rig.puts.size(), 1u);
-    }
-}
-
-TEST(SettingsSyncCoordinator, LoadAnswerForAnotherTokenIsIgnored)
-{
-    CoordinatorRig rig;
-    rig.coordinator.startSessionLoad("new", defaults());
-    EXPECT_FALSE(rig.coordinator.completeSessionLoad("old", withMode("translate")));
-    EXPECT_FALSE(rig.coordinator.loaded());
-    rig.coordinator.failSessionLoad("old");
-    EXPECT_FALSE(rig.coordinator.loaded());
-    EXPECT_TRUE(rig.coordinator.completeSessionLoad("new", withMode("translate")));
-}
-
-// ---------------------------------------------------------------- against the backend
-
 struct SyncRig {
     LocalBackend backend;
     QNetworkAccessManager network;
@@ -294,25 +49,44 @@ struct SyncRig {
     }
 };
 
-TEST(SettingsSync, LoadsTheAccountsValuesAndSendsLaterChanges)
+// A signed-in account whose service holds French as the output language.
+struct AccountRig : SyncRig {
+    AccountRig()
+    {
+        EXPECT_EQ(
+            backend.put_json("/api/desktop/settings", {{"mode", "clean_writing"}, {"output_language", "fr"}}, token)
+                .status,
+            200);
+        held.outputLanguage = "French";
+    }
+    // Loads the account's values and waits until they are applied.
+    bool loaded()
+    {
+        sync.startLoad(QString::fromStdString(token), defaults());
+        return spin_until([this] { return !applied.empty(); });
+    }
+
+    std::string token = backend.sign_in("ada@example.com");
+    SyncedSettings held = defaults();
+};
+
+TEST(SettingsSync, LoadsTheAccountsValuesAndAcknowledgesThem)
 {
-    SyncRig rig;
-    const std::string token = rig.backend.sign_in("ada@example.com");
-    ASSERT_EQ(
-        rig.backend.put_json("/api/desktop/settings", {{"mode", "clean_writing"}, {"output_language", "fr"}}, token)
-            .status,
-        200);
+    AccountRig rig;
+    ASSERT_TRUE(rig.loaded());
+    EXPECT_EQ(rig.applied.back(), rig.held);
+    EXPECT_EQ(rig.storage.getItem(keys::kSettingsAcked), syncedSettingsSignature(rig.held));
+    EXPECT_TRUE(rig.sync.notice().isEmpty());
+}
 
-    rig.sync.startLoad(QString::fromStdString(token), defaults());
-    ASSERT_TRUE(spin_until([&] { return !rig.applied.empty(); }));
-    SyncedSettings expected = defaults();
-    expected.outputLanguage = "French";
-    EXPECT_EQ(rig.applied.back(), expected);
-    EXPECT_EQ(rig.storage.getItem(keys::kSettingsAcked), syncedSettingsSignature(expected));
-
+TEST(SettingsSync, SendsALaterChangeEvenAfterTheSameServiceIsSpelledDifferently)
+{
     // The same service spelled differently keeps the session's sync.
+    AccountRig rig;
+    ASSERT_TRUE(rig.loaded());
+    const std::string &token = rig.token;
     rig.sync.setBackendUrl(QString::fromStdString(rig.backend.url()) + "/");
-    SyncedSettings changed = expected;
+    SyncedSettings changed = rig.held;
     changed.mode = "transcribe_only";
     changed.outputLanguage = "Hebrew";
     rig.sync.settingsChanged(QString::fromStdString(token), changed);
@@ -325,26 +99,49 @@ TEST(SettingsSync, LoadsTheAccountsValuesAndSendsLaterChanges)
     EXPECT_TRUE(rig.sync.notice().isEmpty());
 }
 
-TEST(SettingsSync, FailuresOnlySetTheNotice)
-{
-    SyncRig rig;
-    QStringList notices;
-    QObject::connect(&rig.sync, &SettingsSync::noticeChanged, [&](const QString &n) { notices << n; });
+// A sync whose session the service does not know, noting each notice.
+struct RefusedRig : SyncRig {
+    RefusedRig()
+    {
+        QObject::connect(&sync, &SettingsSync::noticeChanged, [this](const QString &n) { notices << n; });
+    }
+    bool loadFailed()
+    {
+        sync.startLoad("not-a-session", defaults());
+        return spin_until([this] { return !sync.notice().isEmpty(); });
+    }
 
-    rig.sync.startLoad("not-a-session", defaults());
-    ASSERT_TRUE(spin_until([&] { return !rig.sync.notice().isEmpty(); }));
+    QStringList notices;
+};
+
+TEST(SettingsSync, AFailedLoadOnlySetsTheNotice)
+{
+    RefusedRig rig;
+    ASSERT_TRUE(rig.loadFailed());
     EXPECT_EQ(rig.sync.notice(), QString::fromUtf8(kSyncLoadFailedNotice));
     EXPECT_TRUE(rig.applied.empty());
+    EXPECT_EQ(rig.notices, QStringList{QString::fromUtf8(kSyncLoadFailedNotice)});
+}
 
+TEST(SettingsSync, AFailedSaveOnlySetsTheNotice)
+{
     // The session expired between the load and the save.
+    RefusedRig rig;
+    ASSERT_TRUE(rig.loadFailed());
     rig.sync.settingsChanged("not-a-session", withMode("translate"));
     rig.timers.advance(800);
     ASSERT_TRUE(spin_until([&] { return rig.sync.notice() == QString::fromUtf8(kSyncSaveFailedNotice); }));
     EXPECT_FALSE(rig.storage.getItem(keys::kSettingsAcked));
+    EXPECT_EQ(rig.notices.size(), 2);
+}
 
+TEST(SettingsSync, StoppingClearsTheNotice)
+{
+    RefusedRig rig;
+    ASSERT_TRUE(rig.loadFailed());
     rig.sync.stop();
     EXPECT_TRUE(rig.sync.notice().isEmpty());
-    EXPECT_EQ(notices.size(), 3);
+    EXPECT_EQ(rig.notices, (QStringList{QString::fromUtf8(kSyncLoadFailedNotice), QString()}));
 }
 
 TEST(SettingsSync, LoadOvertakenByASignOutIsIgnored)

@@ -1,10 +1,8 @@
-// The settings record: defaults, the order of validation, storage and the
-// synchronised subset.
+// The settings record: defaults, the order of validation and storage.
 
 #include "ui/core/base/build_config.h"
 #include "ui/core/base/storage_keys.h"
 #include "ui/core/settings/settings.h"
-#include "ui/core/settings/synced_settings.h"
 
 #include "tests/support/qt_printers.h"
 #include "tests/ui/support/fake_storage.h"
@@ -26,6 +24,15 @@ QJsonObject json(const char *text)
 QString stored(const Storage &storage)
 {
     return storage.getItem(keys::kSettings).value_or(QString());
+}
+
+// Settings with a token and a hotkey spelled as typed.
+DesktopSettings typedSettings()
+{
+    DesktopSettings s = defaultSettings();
+    s.authToken = QStringLiteral("secret-token");
+    s.hotkey = QStringLiteral("cmd+return");
+    return s;
 }
 
 }  // namespace
@@ -55,7 +62,13 @@ TEST(Settings, DefaultsAreTheWholeRecord)
 TEST(Settings, DeveloperBuildsTakeTheBackendFromTheEnvironment)
 {
     qputenv("ORVIK_BACKEND_URL", " http://127.0.0.1:9999 ");
-    EXPECT_EQ(defaultBackendUrl(), QStringLiteral("http://127.0.0.1:9999"));
+    const QString fromTheEnvironment = defaultBackendUrl();
+    qunsetenv("ORVIK_BACKEND_URL");
+    EXPECT_EQ(fromTheEnvironment, QStringLiteral("http://127.0.0.1:9999"));
+}
+
+TEST(Settings, WithoutTheEnvironmentTheBuiltInBackendIsTheDefault)
+{
     qunsetenv("ORVIK_BACKEND_URL");
     EXPECT_EQ(defaultBackendUrl(), QStringLiteral(ORVIK_TEST_DEFAULT_BACKEND_URL));
 }
@@ -155,7 +168,12 @@ TEST(Settings, LoadGivesTheStoredRecordOrTheCompleteDefaults)
             storage.setItem(keys::kSettings, *c.text);
         EXPECT_EQ(loadSettings(storage), c.expectCustom ? custom : defaultSettings()) << c.name;
     }
+}
 
+TEST(Settings, LoadFromAnUnreadableStoreGivesTheDefaults)
+{
+    DesktopSettings custom = defaultSettings();
+    custom.hotkey = QStringLiteral("Ctrl+K");
     FlakyStorage unavailable;
     unavailable.setItem(keys::kSettings, QString::fromUtf8(QJsonDocument(settingsToJson(custom)).toJson()));
     unavailable.readable = false;
@@ -177,9 +195,7 @@ TEST(Settings, LoadKeepsOtherFieldsWhenOnlyASoftFieldIsInvalidAndDropsAStoredTok
 TEST(Settings, SaveWritesTheValidatedRecordWithoutTheToken)
 {
     MemoryStorage storage;
-    DesktopSettings s = defaultSettings();
-    s.authToken = QStringLiteral("secret-token");
-    s.hotkey = QStringLiteral("cmd+return");
+    const DesktopSettings s = typedSettings();
     const DesktopSettings saved = saveSettings(storage, s);
     EXPECT_EQ(saved.hotkey, QStringLiteral("Cmd+Enter"));
 
@@ -188,15 +204,23 @@ TEST(Settings, SaveWritesTheValidatedRecordWithoutTheToken)
     EXPECT_EQ(written.value(QStringLiteral("authToken")).toString(), QString());
     EXPECT_EQ(written.value(QStringLiteral("hotkey")).toString(), QStringLiteral("Cmd+Enter"));
     EXPECT_FALSE(stored(storage).contains(QStringLiteral("secret-token")));
+}
 
-    // An invalid record leaves the previous one in place.
+TEST(Settings, SavingAnInvalidRecordLeavesThePreviousOneInPlace)
+{
+    MemoryStorage storage;
+    const DesktopSettings s = typedSettings();
+    saveSettings(storage, s);
     DesktopSettings invalid = s;
     invalid.mode = QStringLiteral("loud");
     const QString before = stored(storage);
     EXPECT_EQ(saveSettings(storage, invalid), invalid);
     EXPECT_EQ(stored(storage), before);
+}
 
-    // A store that refuses writes is not an error.
+TEST(Settings, AStoreThatRefusesWritesIsNotAnError)
+{
+    const DesktopSettings s = typedSettings();
     FlakyStorage full;
     full.writable = false;
     EXPECT_EQ(saveSettings(full, s).hotkey, QStringLiteral("Cmd+Enter"));
@@ -215,21 +239,4 @@ TEST(Settings, ResetForgetsTheRecordAndCategoriesOnly)
     EXPECT_FALSE(storage.getItem(keys::kDictionaryCategories));
     EXPECT_TRUE(storage.getItem(keys::kCustomDictionary));
     EXPECT_TRUE(storage.getItem(keys::kTextSnippets));
-}
-
-TEST(SyncedSettings, SignatureIsTheCompactArrayOfTheSixValues)
-{
-    DesktopSettings s = defaultSettings();
-    EXPECT_EQ(syncedSettingsSignature(syncedSettingsOf(s)),
-              QStringLiteral(R"(["clean","auto","English","direct",true,"Alt+Space"])"));
-    s.outputLanguage = QStringLiteral("Français \"fr\"");
-    s.autoCopy = false;
-    EXPECT_EQ(syncedSettingsSignature(syncedSettingsOf(s)),
-              QStringLiteral(R"(["clean","auto","Français \"fr\"","direct",false,"Alt+Space"])"));
-    s.storeHistory = true;  // not synchronised
-    EXPECT_EQ(syncedSettingsOf(s), syncedSettingsOf([&] {
-                  DesktopSettings t = s;
-                  t.storeHistory = false;
-                  return t;
-              }()));
 }

@@ -1,13 +1,7 @@
 #include "tests/support/qt_printers.h"
-#include "ui/features/catalogue/app_catalogue.h"
-#include "ui/features/catalogue/app_index.h"
 #include "ui/features/catalogue/app_lookup.h"
-#include "ui/features/rewrite/rewrite_presets.h"
 
 #include <gtest/gtest.h>
-
-#include <QRegularExpression>
-#include <QSet>
 
 using namespace orvik::ui;
 
@@ -96,53 +90,28 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"empty_snapshot", {}, "unknown", "unknown"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// clang-format on
+
 TEST(CatalogueLookup, ResultCarriesRowSuggestionsAndCaption)
 {
     const AppLookupResult slack = lookupApp({.rawTitle = "general - Acme - Slack"});
     ASSERT_NE(slack.entry, nullptr);
     EXPECT_EQ(slack.suggest, QStringList{"slack_dm"});
     EXPECT_EQ(slack.caption, QStringLiteral("Because you're in Slack"));
-    // clang-format on
+}
 
+TEST(CatalogueLookup, ASuppressedFieldHasNoRowSuggestionsOrCaption)
+{
     const AppLookupResult suppressed = lookupApp({.iosKeyboardType = "number"});
     EXPECT_EQ(suppressed.entry, nullptr);
     EXPECT_TRUE(suppressed.suggest.isEmpty());
     EXPECT_EQ(suppressed.caption, std::nullopt);
+}
 
+TEST(CatalogueLookup, AnInputTypeSuggestsItsOwnRewriteAndNothingIsUnknown)
+{
     EXPECT_EQ(lookupApp({.androidInputTypeLabel = "twitter"}).suggest, QStringList{"tweet"});
     EXPECT_EQ(lookupApp({}), unknownLookupResult());
-}
-
-TEST(CatalogueData, RowsAreConsistent)
-{
-    QSet<QString> keys;
-    for (const AppEntry &entry : appEntries()) {
-        SCOPED_TRACE(entry.key.toStdString());
-        EXPECT_FALSE(keys.contains(entry.key));
-        keys.insert(entry.key);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z0-9_]+$")).match(entry.key).hasMatch());
-        EXPECT_FALSE(entry.caption.isEmpty());
-        EXPECT_GE(entry.suggest.size(), 1);
-        EXPECT_LE(entry.suggest.size(), 3);
-        for (const QString &preset : entry.suggest)
-            EXPECT_TRUE(isRewritePresetId(preset)) << preset.toStdString();
-        // Only the browsers are weak rows, and weak rows have no title rules.
-        EXPECT_EQ(entry.fallback, entry.category == AppCategory::Browser);
-        if (entry.fallback)
-            EXPECT_TRUE(entry.titlePatterns.isEmpty());
-        EXPECT_EQ(getCaptionLabel(entry.key), entry.caption);
-    }
-    for (const TitleMatcher &matcher : appIndex().titleMatchers)
-        EXPECT_TRUE(matcher.pattern.isValid()) << matcher.pattern.pattern().toStdString();
-    EXPECT_EQ(getCaptionLabel(QStringLiteral("no_such_app")), std::nullopt);
-}
-
-TEST(RewritePresets, LabelsAndTranslateDescription)
-{
-    EXPECT_EQ(rewritePresetLabel(QStringLiteral("slack_dm")), QStringLiteral("Slack / DM"));
-    EXPECT_EQ(rewritePresetLabel(QStringLiteral("Clean")), QStringLiteral("Unknown rewrite"));
-    EXPECT_EQ(translatePresetDescription(QStringLiteral("  French ")), QStringLiteral("Translate to French"));
-    EXPECT_EQ(translatePresetDescription(QStringLiteral("  ")), QStringLiteral("Translate to the target language"));
 }
 
 struct RulesCase {

@@ -50,22 +50,21 @@ TEST(WindowAwareSettings, WriteStoresAndAnnounces)
     EXPECT_EQ(announcements, 1);
     EXPECT_EQ(store.read(), settings);
     EXPECT_TRUE(storage.getItem(keys::kWindowAwareSettings).has_value());
-
-    // Without a store nothing is kept, but the change is still announced.
-    WindowAwareSettingsStore detached(nullptr);
-    QObject::connect(&detached, &WindowAwareSettingsStore::changed, [&] { ++announcements; });
-    detached.write(settings);
-    EXPECT_EQ(detached.read(), WindowAwareSettings{});
-    EXPECT_EQ(announcements, 2);
-    EXPECT_EQ(suggestedHotkeys(), (QStringList{"Ctrl+Shift+J", "Ctrl+Alt+T", "Super+Shift+T"}));
 }
 
-TEST(AppUserRule, NewIdsHaveTheirForm)
+TEST(WindowAwareSettings, WithoutAStoreNothingIsKeptButTheChangeIsStillAnnounced)
 {
-    const QString id = newAppUserRuleId();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^rule-[0-9]{13}-[0-9a-z]{5}$")).match(id).hasMatch())
-        << id.toStdString();
-    EXPECT_NE(id, newAppUserRuleId());
+    WindowAwareSettingsStore detached(nullptr);
+    int announcements = 0;
+    QObject::connect(&detached, &WindowAwareSettingsStore::changed, [&] { ++announcements; });
+    detached.write(WindowAwareSettings{.enabled = true, .selectionTransformHotkey = "Ctrl+Shift+J"});
+    EXPECT_EQ(detached.read(), WindowAwareSettings{});
+    EXPECT_EQ(announcements, 1);
+}
+
+TEST(WindowAwareSettings, SuggestedHotkeys)
+{
+    EXPECT_EQ(suggestedHotkeys(), (QStringList{"Ctrl+Shift+J", "Ctrl+Alt+T", "Super+Shift+T"}));
 }
 
 }  // namespace

@@ -97,43 +97,83 @@ TEST(DictionaryCategories, LoadKeepsKnownCategoriesOnly)
     EXPECT_EQ(loadCategories(storage), (QMap<QString, QString>{{"dan", "Personal"}}));
 }
 
-TEST(DictionaryEditing, AddRetagsAndRemoveIsExact)
+namespace {
+
+// "Orvik" tagged Technical and "Dr. Levi" tagged Medical.
+DictionaryState twoTerms()
+{
+    return {{QStringLiteral("Orvik"), QStringLiteral("Dr. Levi")},
+            {{QStringLiteral("orvik"), QStringLiteral("Technical")},
+             {QStringLiteral("dr. levi"), QStringLiteral("Medical")}}};
+}
+
+}  // namespace
+
+TEST(DictionaryEditing, AddingAListedTermInAnotherCaseKeepsItsSpellingAndRetagsIt)
 {
     DictionaryState state{{QStringLiteral("Orvik")}, {{QStringLiteral("orvik"), QStringLiteral("Other")}}};
-
-    // A different letter case keeps the listed spelling and re-tags it.
     state = addTerm(state, QStringLiteral(" ORVIK "), QStringLiteral("Technical"), english);
     EXPECT_EQ(state.terms, QStringList{QStringLiteral("Orvik")});
     EXPECT_EQ(state.categories.value(QStringLiteral("orvik")), QStringLiteral("Technical"));
+}
 
+TEST(DictionaryEditing, AddingANewTermAppendsItWithItsTag)
+{
+    DictionaryState state{{QStringLiteral("Orvik")}, {{QStringLiteral("orvik"), QStringLiteral("Technical")}}};
     state = addTerm(state, QStringLiteral("Dr. Levi"), QStringLiteral("Medical"), english);
-    EXPECT_EQ(state.terms, (QStringList{"Orvik", "Dr. Levi"}));
-    EXPECT_EQ(state.categories.value(QStringLiteral("dr. levi")), QStringLiteral("Medical"));
-    EXPECT_EQ(addTerm(state, QStringLiteral("   "), QStringLiteral("Other"), english), state);
+    EXPECT_EQ(state, twoTerms());
+}
 
-    // Removing is by the exact spelling.
+TEST(DictionaryEditing, ABlankTermIsNotAdded)
+{
+    const DictionaryState state = twoTerms();
+    EXPECT_EQ(addTerm(state, QStringLiteral("   "), QStringLiteral("Other"), english), state);
+}
+
+TEST(DictionaryEditing, RemovingIsByTheExactSpellingAndTakesTheTagAlong)
+{
+    const DictionaryState state = twoTerms();
     EXPECT_EQ(removeTerm(state, QStringLiteral("orvik"), english).terms, state.terms);
     const DictionaryState removed = removeTerm(state, QStringLiteral("Orvik"), english);
     EXPECT_EQ(removed.terms, QStringList{QStringLiteral("Dr. Levi")});
     EXPECT_FALSE(removed.categories.contains(QStringLiteral("orvik")));
+}
 
-    // A full list takes no new term and no stray tag.
+TEST(DictionaryEditing, AFullListTakesNoNewTermAndNoStrayTag)
+{
     const DictionaryState full{numbered(100), {}};
     EXPECT_EQ(addTerm(full, QStringLiteral("extra"), QStringLiteral("Other"), english), full);
 }
 
-TEST(DictionaryImportExport, ImportAppendsUsableLinesOnceAndExportJoinsWithLineFeeds)
-{
-    const QString file =
-        QStringLiteral("Alpha\r\n\r\n  Beta  \r\n") + QString(81, u'z') + QStringLiteral("\r\nalpha\rGamma\n\n\nDelta");
-    EXPECT_EQ(splitImportedLines(file), (QStringList{"Alpha", "Beta", QString(81, u'z'), "alpha", "Gamma", "Delta"}));
-    EXPECT_EQ(importTerms({QStringLiteral("Delta")}, file, english), (QStringList{"Delta", "Alpha", "Beta", "Gamma"}));
-    EXPECT_EQ(importTerms(numbered(100), file, english), numbered(100));
+namespace {
 
+const QString kImported =
+    QStringLiteral("Alpha\r\n\r\n  Beta  \r\n") + QString(81, u'z') + QStringLiteral("\r\nalpha\rGamma\n\n\nDelta");
+
+}  // namespace
+
+TEST(DictionaryImportExport, AnImportedFileSplitsIntoTrimmedNonBlankLinesWhateverTheLineEnds)
+{
+    EXPECT_EQ(splitImportedLines(kImported),
+              (QStringList{"Alpha", "Beta", QString(81, u'z'), "alpha", "Gamma", "Delta"}));
+}
+
+TEST(DictionaryImportExport, ImportAppendsUsableLinesOnceUpToAFullList)
+{
+    EXPECT_EQ(importTerms({QStringLiteral("Delta")}, kImported, english),
+              (QStringList{"Delta", "Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(importTerms(numbered(100), kImported, english), numbered(100));
+}
+
+TEST(DictionaryImportExport, ExportJoinsTheTermsWithLineFeeds)
+{
     EXPECT_EQ(exportTermsText({QStringLiteral("one"), QStringLiteral("שתיים"), QStringLiteral("три")}),
               QStringLiteral("one\nשתיים\nтри"));
     EXPECT_EQ(exportTermsText({}), QString());
-    // Export then import gives the same list back.
+}
+
+TEST(DictionaryImportExport, ExportThenImportGivesTheSameListBack)
+{
     const QStringList terms{"Orvik", "Kubernetes", "Иван"};
     EXPECT_EQ(importTerms({}, exportTermsText(terms), english), terms);
 }
