@@ -1,11 +1,11 @@
-// The user interface's direct calls to the service, against a loopback server.
+// Transcription without the native layer, posted straight to the service,
+// and the choice between that and the native command.
 
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/fake_bridge.h"
 #include "tests/support/qt_printers.h"
 #include "ui/core/service/fallback_transcription.h"
-#include "ui/core/service/readiness_checker.h"
 
 #include <gtest/gtest.h>
 
@@ -18,73 +18,6 @@ using orvik::test::LoopbackServer;
 namespace {
 
 const i18n::Translator kEnglish(QStringLiteral("en"), HostPlatform::Linux);
-
-constexpr char kReadyReport[] = R"({"ok": true, "service": "orvik-backend", "environment": "staging",
-    "auth": {"device_sessions_required_for_transcribe": true, "legacy_desktop_token_enabled": false,
-             "beta_invite_required": true},
-    "providers": {"transcription_configured": true, "transform_configured": true},
-    "persistence": {"auth": "sqlite", "history": "sqlite", "settings": "sqlite", "audio_storage": "none"},
-    "privacy": {"history_retention_days": 7, "raw_audio_storage_enabled": false},
-    "quota": {"enabled": false, "max_requests": 0, "window_seconds": 0, "max_tracked_owners": 0},
-    "cors": {"restricted_origins": true}})";
-
-TEST(ReadinessCheck, ReadsTheReportOrNamesTheFailure)
-{
-    LoopbackServer server;
-    QNetworkAccessManager network;
-    const QString base = QString::fromStdString(server.base_url()) + "//";
-
-    server.reply_with({200, kReadyReport});
-    const auto ready = QCoro::waitFor(checkReadiness(network, base, kEnglish));
-    ASSERT_TRUE(ready) << ready.error().toStdString();
-    EXPECT_EQ(ready->environment, QStringLiteral("staging"));
-    EXPECT_EQ(server.last_request().path, "/ready");
-    EXPECT_FALSE(server.last_request().has_authorization);
-
-    server.reply_with({503, R"({"detail":"down"})"});
-    EXPECT_EQ(QCoro::waitFor(checkReadiness(network, base, kEnglish)).error(),
-              QStringLiteral("The service is temporarily unavailable. Please try again later."));
-    server.reply_with({404, "not here", "text/plain"});
-    EXPECT_EQ(QCoro::waitFor(checkReadiness(network, base, kEnglish)).error(),
-              QStringLiteral("Backend readiness check failed (404). Please check your input and try again."));
-    server.reply_with({200, R"({"ok": true})"});
-    EXPECT_EQ(QCoro::waitFor(checkReadiness(network, base, kEnglish)).error(),
-              QStringLiteral("service must be a non-empty string"));
-    server.reply_with({200, "<html>", "text/html"});
-    EXPECT_EQ(QCoro::waitFor(checkReadiness(network, base, kEnglish)).error(),
-              QStringLiteral("readiness response must be an object"));
-    EXPECT_FALSE(QCoro::waitFor(checkReadiness(network, "ftp://x", kEnglish)));
-}
-
-TEST(ReadinessChecker, StateFollowsTheLatestAnswerForTheCurrentUrl)
-{
-    LoopbackServer server;
-    QNetworkAccessManager network;
-    ReadinessChecker checker(network, kEnglish);
-    QList<ReadinessState> seen;
-    QObject::connect(&checker, &ReadinessChecker::stateChanged, [&](ReadinessState s) { seen << s; });
-
-    server.reply_with({200, kReadyReport});
-    checker.setBaseUrl(QString::fromStdString(server.base_url()));
-    EXPECT_EQ(checker.state(), ReadinessState::Unknown);
-    ASSERT_TRUE(orvik::test::spin_until([&] { return seen.size() == 2; }));
-    EXPECT_EQ(checker.state(), ReadinessState::Ready);
-
-    server.reply_with({500, "{}"});
-    checker.check();
-    ASSERT_TRUE(orvik::test::spin_until([&] { return seen.size() == 3; }));
-    EXPECT_EQ(checker.state(), ReadinessState::Failed);
-    EXPECT_EQ(checker.lastError(), QStringLiteral("The server encountered an error. Please try again later."));
-
-    // An answer for a base URL that has since changed is ignored: the
-    // unreachable address's failure must not overwrite the new URL's state.
-    server.reply_with({200, kReadyReport});
-    checker.setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
-    checker.setBaseUrl(QString::fromStdString(server.base_url()));
-    ASSERT_TRUE(orvik::test::spin_until([&] { return checker.state() == ReadinessState::Ready; }));
-    orvik::test::spin_until([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(checker.state(), ReadinessState::Ready);
-}
 
 TranscriptionRequest request()
 {
@@ -146,20 +79,27 @@ TEST(FallbackTranscription, PostsTheFormAndReadsTheAnswer)
     EXPECT_EQ(outcome->stageTimings->totalMs, 0);
 }
 
-TEST(FallbackTranscription, RefusesBadRequestsAndAnswers)
-{
-    LoopbackServer server;
-    QNetworkAccessManager network;
-    const auto send = [&](TranscriptionRequest r, ClipboardWriter clipboard = {}) {
+class FallbackTranscriptionTest : public ::testing::Test {
+protected:
+    TranscriptionOutcome send(TranscriptionRequest r, ClipboardWriter clipboard = {})
+    {
         if (r.backendUrl.isEmpty())
             r.backendUrl = QString::fromStdString(server.base_url());
         return QCoro::waitFor(sendFallbackTranscription(network, r, clipboard, kEnglish));
-    };
-    const auto with = [](auto change) {
+    }
+    static TranscriptionRequest with(const std::function<void(TranscriptionRequest &)> &change)
+    {
         TranscriptionRequest r = request();
         change(r);
         return r;
-    };
+    }
+
+    LoopbackServer server;
+    QNetworkAccessManager network;
+};
+
+TEST_F(FallbackTranscriptionTest, RefusesBadRequestsBeforeSending)
+{
     EXPECT_EQ(send(with([](auto &r) { r.mode = "exact"; })).error(), QStringLiteral("invalid transcription mode"));
     EXPECT_EQ(send(with([](auto &r) { r.inputLanguage = "xx"; })).error(), QStringLiteral("invalid input language"));
     EXPECT_EQ(send(with([](auto &r) { r.targetLanguage = " "; })).error(),
@@ -170,7 +110,10 @@ TEST(FallbackTranscription, RefusesBadRequestsAndAnswers)
     EXPECT_EQ(send(with([](auto &r) { r.backendUrl = "https://u:p@host"; })).error(),
               QStringLiteral("backendUrl must be an absolute http or https URL without credentials"));
     EXPECT_TRUE(server.requests().empty());
+}
 
+TEST_F(FallbackTranscriptionTest, RefusesAnswersItCannotUse)
+{
     server.reply_with({413, R"({"detail":"too big"})"});
     EXPECT_EQ(send(request()).error(), QStringLiteral("Audio file is too large. Try a shorter recording."));
     server.reply_with({200, R"([1])"});
@@ -179,6 +122,10 @@ TEST(FallbackTranscription, RefusesBadRequestsAndAnswers)
     EXPECT_EQ(send(request()).error(), QStringLiteral("transcription text must be a string"));
     server.reply_with({200, R"({"text":"x","warnings":"w"})"});
     EXPECT_EQ(send(request()).error(), QStringLiteral("transcription warnings must be an array"));
+}
+
+TEST_F(FallbackTranscriptionTest, AClipboardThatRefusesTheCopyFailsTheTranscription)
+{
     server.reply_with({200, R"({"text":"x"})"});
     EXPECT_EQ(send(with([](auto &r) { r.copyToClipboard = true; }), [](const QString &) { return false; }).error(),
               QStringLiteral("Clipboard write is unavailable"));
@@ -197,7 +144,14 @@ TEST(SendTranscription, UsesTheNativeCommandWhenThereIsABridge)
     EXPECT_EQ(outcome->text, QStringLiteral("native"));
     EXPECT_EQ(bridge.argsOf("transcribe_microphone_audio").first().value("audioBase64").toString(),
               QString::fromLatin1(QByteArray("webm-bytes").toBase64()));
+}
 
+TEST(SendTranscription, HandsTheNativeCommandsFailureToTheCallback)
+{
+    orvik::test::FakeBridge bridge;
+    QNetworkAccessManager network;
+    TranscriptionRequest r = request();
+    r.backendUrl = "https://orvik.example";
     bridge.fail("transcribe_microphone_audio", "Transcription failed (503 Service Unavailable)");
     std::optional<TranscriptionOutcome> called;
     sendTranscription(&bridge, network, r, {}, kEnglish).then([&](TranscriptionOutcome o) { called = std::move(o); });
