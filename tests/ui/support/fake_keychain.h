@@ -14,6 +14,7 @@ struct FakeKeychain {
     QString item;
     bool refuseWrites = false;
     bool refuseReads = false;
+    bool refuseClears = false;
     // Runs while a save is under way, before its answer.
     std::function<void()> duringSave;
 
@@ -33,6 +34,8 @@ struct FakeKeychain {
             return QJsonValue(item);
         });
         bridge.on(QStringLiteral("orvik_secure_session_clear"), [this](const QJsonObject &) -> bridge::Result {
+            if (refuseClears)
+                return std::unexpected(QStringLiteral("could not clear session from keychain: locked"));
             item.clear();
             return QJsonValue();
         });

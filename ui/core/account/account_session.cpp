@@ -383,7 +383,13 @@ QCoro::Task<> AccountSession::runSignOut(std::uint64_t number, QString token)
         log(QStringLiteral("auth: logout failed: %1").arg(revoked.error()));
         setAuthMessage(QString::fromUtf8(kRemoteSignOutFailedMessage));
     }
-    store_.clear();
+    // Signed out only once the keychain no longer holds the session; a
+    // keychain that refuses is reported like a failed save.
+    const bool cleared = co_await store_.clear();
+    if (!self)
+        co_return;
+    if (!cleared)
+        log(QStringLiteral("auth: the keychain kept the session after sign-out"));
     clearSessionState();
 }
 

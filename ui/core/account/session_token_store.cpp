@@ -52,14 +52,9 @@ QCoro::Task<bool> SessionTokenStore::save(QString token)
     co_return result.has_value();
 }
 
-QCoro::Task<> SessionTokenStore::clear()
+QCoro::Task<bool> SessionTokenStore::clear()
 {
-    const std::shared_ptr<State> state = state_;
-    state->memory.clear();
-    if (!state->bridge)
-        co_return;
-    const QString command = QStringLiteral("orvik_secure_session_clear");
-    co_await invokeCommand(*state->bridge, command);
+    co_return co_await save(QString());
 }
 
 }  // namespace orvik::ui

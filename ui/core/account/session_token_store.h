@@ -30,8 +30,10 @@ public:
     // Keeps the trimmed token; an empty one clears the keychain item instead.
     // True when the keychain took it (always true without a keychain).
     QCoro::Task<bool> save(QString token);
-    // Forgets the token; a keychain that refuses to clear is ignored.
-    QCoro::Task<> clear();
+    // Forgets the token and removes the keychain item. A keychain that
+    // refuses is reported as a failed save (the item still holds a session)
+    // and answers false.
+    QCoro::Task<bool> clear();
 
     const QString &memoryToken() const { return state_->memory; }
     bool hasKeychain() const { return state_->bridge != nullptr; }

@@ -506,6 +506,23 @@ TEST_F(SignOutTest, WithoutTheServiceSignsThisDeviceOutAndSaysSo)
               "Orvik couldn't revoke the remote session. This device was signed out locally.");
 }
 
+TEST_F(SignOutTest, AKeychainThatKeepsTheSessionIsReportedLikeAFailedSave)
+{
+    keychain.refuseClears = true;
+    signOutAndWait();
+    EXPECT_FALSE(window.session.signedIn());
+    EXPECT_TRUE(window.session.sessionToken().isEmpty());
+    EXPECT_EQ(keychain.item.toStdString(), token) << "the fake keychain refused";
+    EXPECT_TRUE(window.session.keychainSaveFailed());
+    EXPECT_EQ(window.keychainFailures, QStringList{"keychain_session_save_failed"});
+    EXPECT_TRUE(window.log.contains("auth: the keychain kept the session after sign-out"));
+
+    keychain.refuseClears = false;
+    window.session.retryKeychainSave();
+    EXPECT_TRUE(spin_until([&] { return !window.session.keychainSaveFailed(); }));
+    EXPECT_TRUE(keychain.item.isEmpty()) << "trying again clears it for good";
+}
+
 // ---------------------------------------------------------------- developer options
 
 class DeveloperOptionsTest : public AccountSessionTest {
