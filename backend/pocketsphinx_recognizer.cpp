@@ -1,28 +1,26 @@
 #include "backend/pocketsphinx_recognizer.h"
 
-#include <pocketsphinx.h>
+#include "backend/recognizer_pool.h"
 
-#include <mutex>
+#include <pocketsphinx.h>
 
 namespace orvik::backend {
 
 namespace {
 
-class PocketsphinxRecognizer final : public Recognizer {
+class PocketsphinxDecoder final : public RecognitionEngine {
 public:
-    PocketsphinxRecognizer(cmd_ln_t *config, ps_decoder_t *decoder) : config_(config), decoder_(decoder) {}
-    ~PocketsphinxRecognizer() override
+    PocketsphinxDecoder(cmd_ln_t *config, ps_decoder_t *decoder) : config_(config), decoder_(decoder) {}
+    ~PocketsphinxDecoder() override
     {
         ps_free(decoder_);
         cmd_ln_free_r(config_);
     }
-
-    std::string provider() const override { return "orvik-local-pocketsphinx"; }
-    std::string language() const override { return "en"; }
+    PocketsphinxDecoder(const PocketsphinxDecoder &) = delete;
+    PocketsphinxDecoder &operator=(const PocketsphinxDecoder &) = delete;
 
     std::expected<std::string, std::string> recognize(std::span<const std::int16_t> samples) override
     {
-        std::lock_guard lock(mutex_);
         if (ps_start_utt(decoder_) < 0)
             return std::unexpected("the recogniser could not start");
         if (!samples.empty() && ps_process_raw(decoder_, samples.data(), samples.size(), FALSE, TRUE) < 0) {
@@ -38,13 +36,9 @@ public:
 private:
     cmd_ln_t *config_;
     ps_decoder_t *decoder_;
-    std::mutex mutex_;
 };
 
-}  // namespace
-
-std::expected<std::unique_ptr<Recognizer>, std::string>
-make_pocketsphinx_recognizer(const std::filesystem::path &model_dir)
+std::expected<std::unique_ptr<RecognitionEngine>, std::string> load_decoder(const std::filesystem::path &model_dir)
 {
     const auto acoustic = model_dir / "en-us";
     const auto language_model = model_dir / "en-us.lm.bin";
@@ -62,7 +56,20 @@ make_pocketsphinx_recognizer(const std::filesystem::path &model_dir)
         cmd_ln_free_r(config);
         return std::unexpected("could not load the speech model from " + model_dir.string());
     }
-    return std::make_unique<PocketsphinxRecognizer>(config, decoder);
+    return std::make_unique<PocketsphinxDecoder>(config, decoder);
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<Recognizer>, std::string>
+make_pocketsphinx_recognizer(const std::filesystem::path &model_dir, std::size_t max_decoders)
+{
+    auto first = load_decoder(model_dir);
+    if (!first)
+        return std::unexpected(first.error());
+    return std::make_unique<RecognizerPool>(
+        "orvik-local-pocketsphinx", "en", [model_dir] { return load_decoder(model_dir); }, max_decoders,
+        std::move(*first));
 }
 
 }  // namespace orvik::backend

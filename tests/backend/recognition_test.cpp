@@ -3,10 +3,16 @@
 
 #include "backend/audio_decoder.h"
 #include "backend/pocketsphinx_recognizer.h"
+#include "backend/recognizer_pool.h"
 #include "backend_fixture.h"
 #include "test_audio.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <thread>
 
 namespace orvik::backend::testing {
 namespace {
@@ -82,6 +88,80 @@ TEST(AudioDecoder, RefusesWhatIsNotARecording)
     EXPECT_EQ(too_long.error().kind, DecodeError::Kind::too_long);
 }
 
+// Holds every recognition of more than one sample until the test lets it
+// go; reports each one that starts.
+struct GatedEngines {
+    std::atomic<int> made{0};
+    std::atomic<int> held{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+
+    EngineFactory factory()
+    {
+        class Engine final : public RecognitionEngine {
+        public:
+            explicit Engine(GatedEngines &gate) : gate_(gate) {}
+            std::expected<std::string, std::string> recognize(std::span<const std::int16_t> samples) override
+            {
+                if (samples.size() > 1) {
+                    ++gate_.held;
+                    gate_.held.notify_all();
+                    gate_.released.wait();
+                }
+                return std::to_string(samples.size());
+            }
+
+        private:
+            GatedEngines &gate_;
+        };
+        return [this]() -> std::expected<std::unique_ptr<RecognitionEngine>, std::string> {
+            ++made;
+            return std::make_unique<Engine>(*this);
+        };
+    }
+
+    void wait_until_held(int count)
+    {
+        for (int now = held.load(); now < count; now = held.load())
+            held.wait(now);
+    }
+};
+
+constexpr auto generous = std::chrono::seconds(10);
+
+TEST(RecognizerPool, ALongRecognitionDoesNotHoldUpAShortOne)
+{
+    GatedEngines engines;
+    RecognizerPool pool("test", "en", engines.factory(), 2);
+    const std::vector<std::int16_t> long_recording(16000), short_recording(1);
+    auto long_one = std::async(std::launch::async, [&] { return pool.recognize(long_recording); });
+    engines.wait_until_held(1);
+
+    auto short_one = std::async(std::launch::async, [&] { return pool.recognize(short_recording); });
+    const bool answered = short_one.wait_for(generous) == std::future_status::ready;
+    engines.release.set_value();
+    ASSERT_TRUE(answered) << "the short recognition waited for the long one";
+    EXPECT_EQ(short_one.get(), "1");
+    EXPECT_EQ(long_one.get(), "16000");
+}
+
+TEST(RecognizerPool, NeverMakesMoreInstancesThanItsSize)
+{
+    GatedEngines engines;
+    RecognizerPool pool("test", "en", engines.factory(), 2);
+    const std::vector<std::int16_t> recording(100);
+    std::vector<std::future<std::expected<std::string, std::string>>> running;
+    for (int i = 0; i < 3; ++i)
+        running.push_back(std::async(std::launch::async, [&] { return pool.recognize(recording); }));
+    engines.wait_until_held(2);
+    // The third waits for an instance rather than loading a third model.
+    EXPECT_EQ(pool.instances(), 2u);
+    engines.release.set_value();
+    for (auto &r : running)
+        EXPECT_EQ(r.get(), "100");
+    EXPECT_EQ(engines.made, 2);
+}
+
 class Recognition : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -111,6 +191,17 @@ TEST_F(Recognition, RecognisesKeyWordsOfSynthesisedSpeech)
     const auto text = recognizer_->recognize(audio->samples);
     ASSERT_TRUE(text) << text.error();
     EXPECT_GE(words_found(*text, {"quick", "brown", "fox", "lazy", "dog"}), 3) << *text;
+}
+
+TEST_F(Recognition, OverlappingRecognitionsEachGetTheirWords)
+{
+    const auto samples = wav_samples(*speech_);
+    auto other = std::async(std::launch::async, [&] { return recognizer_->recognize(samples); });
+    const auto text = recognizer_->recognize(samples);
+    const auto other_text = other.get();
+    ASSERT_TRUE(text && other_text);
+    EXPECT_GE(words_found(*text, {"quick", "brown", "fox", "lazy", "dog"}), 3) << *text;
+    EXPECT_EQ(*other_text, *text);
 }
 
 TEST_F(Recognition, SilenceGivesNoWords)
