@@ -43,11 +43,26 @@ struct PartReader {
     }
 };
 
-size_t collect_body(char *data, size_t size, size_t items, void *target)
-{
-    static_cast<QByteArray *>(target)->append(data, static_cast<qsizetype>(size * items));
-    return size * items;
-}
+// The service answers a few kilobytes of JSON; a reply that keeps coming is
+// cut off instead of being held in memory whole.
+constexpr qsizetype kMaxReplyBytes = 8 * 1024 * 1024;
+
+struct BodyCollector {
+    QByteArray body;
+    bool too_large = false;
+
+    static size_t collect(char *data, size_t size, size_t items, void *self)
+    {
+        auto *c = static_cast<BodyCollector *>(self);
+        const auto bytes = static_cast<qsizetype>(size * items);
+        if (c->body.size() + bytes > kMaxReplyBytes) {
+            c->too_large = true;
+            return 0;  // aborts the transfer
+        }
+        c->body.append(data, bytes);
+        return size * items;
+    }
+};
 
 StreamedReply reply_head(CURL *easy)
 {
@@ -177,19 +192,24 @@ std::expected<HttpReply, QString> HttpClient::post_multipart(const QByteArray &u
     std::unique_ptr<curl_slist, CurlSlistDeleter> header_list(raw_headers);
 
     HttpReply reply;
+    BodyCollector collector;
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     apply_limits(h, impl_->settings, impl_->share);
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &BodyCollector::collect);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &collector);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
 
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
-    if (rc != CURLE_OK) {
+    reply.body = std::move(collector.body);
+    if (collector.too_large) {
+        reply.body.clear();
+        reply.body_error = QStringLiteral("the reply is larger than %1 MiB").arg(kMaxReplyBytes / (1024 * 1024));
+    } else if (rc != CURLE_OK) {
         const QString description = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc));
         if (reply.status == 0)
             return std::unexpected(description);

@@ -95,14 +95,22 @@ std::expected<std::optional<Release>, QString> ReleaseUpdater::check()
     if (!client)
         return std::unexpected(QStringLiteral("Could not create HTTP client: ") + client.error());
 
+    // A manifest is a few hundred bytes; a server that sends more is not
+    // one to believe, and is not held in memory.
+    constexpr qsizetype kMaxManifestBytes = 1024 * 1024;
     QByteArray body;
+    bool too_large = false;
     auto reply = (*client)->get_streamed(
         endpoint_.toEncoded(), {"Accept: application/json"},
-        [&body](const StreamedReply &, QByteArrayView chunk) {
-            body.append(chunk);
-            return true;
+        [&body, &too_large](const StreamedReply &, QByteArrayView chunk) {
+            too_large = body.size() + chunk.size() > kMaxManifestBytes;
+            if (!too_large)
+                body.append(chunk);
+            return !too_large;
         },
         cancel_.get());
+    if (too_large)
+        return std::unexpected(QStringLiteral("Release manifest request failed: the manifest is larger than 1 MiB"));
     if (!reply)
         return std::unexpected(QStringLiteral("Release manifest request failed: ") + reply.error());
     if (!success(reply->status))

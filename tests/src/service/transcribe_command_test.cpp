@@ -262,6 +262,14 @@ TEST_F(TranscribeTest, UnparseableSuccessRepliesFailWithTheParseText)
     }
 }
 
+TEST_F(TranscribeTest, AReplyThatKeepsComingIsCutOffAtEightMebibytes)
+{
+    // Valid JSON, so only the size can be what fails it.
+    server_.reply_with({200, R"({"text":")" + std::string(9 * 1024 * 1024, 'a') + R"("})"});
+    EXPECT_EQ(transcribe_error(args()),
+              QStringLiteral("Could not parse backend transcription response: the reply is larger than 8 MiB"));
+}
+
 TEST_F(TranscribeTest, NullOptionalMembersTakeTheirDefaults)
 {
     server_.reply_with({200, R"({"text":"ok","provider":null,"warnings":null,"detected_language":null,"x":{}})"});

@@ -240,6 +240,17 @@ TEST_F(UpdateCommandsTest, AFailedCheckIsAnErrorForBothCommands)
     expect_current_version_untouched();
 }
 
+TEST_F(UpdateCommandsTest, AnOversizedManifestIsNotBelieved)
+{
+    QJsonObject manifest{{"version", "0.6.0"}, {"notes", QString(2 * 1024 * 1024, QLatin1Char('x'))}};
+    server_.serve("/latest.json", {QJsonDocument(manifest).toJson().toStdString()});
+    const QString error =
+        QStringLiteral("update check failed: Release manifest request failed: the manifest is larger than 1 MiB");
+    EXPECT_EQ(invoke("orvik_check_for_update"), std::unexpected(error));
+    EXPECT_EQ(invoke("orvik_install_update"), std::unexpected(error));
+    expect_current_version_untouched();
+}
+
 TEST_F(UpdateCommandsTest, InstallingReplacesTheWholeTreeWithoutRestarting)
 {
     EXPECT_EQ(invoke("orvik_install_update"), QJsonValue("installed:0.6.0"));
