@@ -52,6 +52,10 @@ TEST(OrvikCli, InvokeReportsErrorsOnStderrWithExitCodeOne)
         EXPECT_TRUE(r.err.endsWith(c.error)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+TEST(OrvikCli, InvokeRefusesArgumentsThatAreNotJson)
+{
     const CliRun bad_json = run_cli({"invoke", "x", "{oops"});
     EXPECT_EQ(bad_json.code, 1);
     EXPECT_TRUE(bad_json.err.contains("arguments are not valid JSON: ")) << bad_json.err.toStdString();
@@ -100,7 +104,10 @@ TEST(OrvikCli, LookupAppPrintsOneJsonObjectInReadingOrder)
     EXPECT_EQ(run_cli({"lookup-app", "--process", "nothing-known"}).out,
               QStringLiteral(R"({"appKey":"unknown","suggest":[],"caption":null,"matchedBy":"unknown"})"
                              "\n"));
+}
 
+TEST(OrvikCli, LookupAppTriesTheUsersRulesFromAFile)
+{
     QTemporaryFile rules;
     ASSERT_TRUE(rules.open());
     rules.write(R"({"enabled":true,"userRules":[{"id":"r1","label":"Bank","matchRegex":"(","suggest":["email"]},)"
@@ -110,7 +117,10 @@ TEST(OrvikCli, LookupAppPrintsOneJsonObjectInReadingOrder)
         run_cli({"lookup-app", "--process", "firefox", "--title", "My Bank", "--rules", rules.fileName()});
     const auto result = QJsonDocument::fromJson(user.out.toUtf8()).object();
     EXPECT_EQ(result.value("appKey").toString(), QStringLiteral("user:r2"));
+}
 
+TEST(OrvikCli, LookupAppFailsOnAMissingRulesFileAndOnUsageMistakes)
+{
     const CliRun missing = run_cli({"lookup-app", "--rules", "/nonexistent/rules.json"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.out.isEmpty());

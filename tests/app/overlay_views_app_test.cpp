@@ -33,53 +33,92 @@ protected:
     {
         return invoke("orvik_show_preview_window", {{QStringLiteral("text"), text}});
     }
+    // Shows `text` in the preview and waits until its view has it.
+    ui::PreviewView *previewShowing(const QString &text)
+    {
+        EXPECT_EQ(showPreview(text), test::kNull);
+        auto *preview = view<ui::PreviewView>("preview");
+        EXPECT_NE(preview, nullptr);
+        if (!preview || !test::spin_until([&] { return preview->text() == text; }))
+            return nullptr;
+        return preview;
+    }
+    QWidget *previewWindow() { return shell().windows().find(QStringLiteral("preview")); }
+    ui::RecordingIndicatorView *indicatorView()
+    {
+        return native::ensure_recording_indicator_window(shell())
+                   ? view<ui::RecordingIndicatorView>("recording-indicator")
+                   : nullptr;
+    }
+    bridge::Result setPhase(const char *name)
+    {
+        return invoke("orvik_set_recording_indicator_phase", {{QStringLiteral("phase"), QString::fromLatin1(name)}});
+    }
 
     ui::UiLayer ui_{bridge()};
 };
 
 }  // namespace
 
-TEST_F(OverlayViews, APreviewSentBeforeItsWindowExistedIsShownThenReplaced)
+TEST_F(OverlayViews, APreviewSentBeforeItsWindowExistedIsShown)
 {
-    ASSERT_EQ(showPreview(QStringLiteral("first dictation")), test::kNull);
-    auto *preview = view<ui::PreviewView>("preview");
-    ASSERT_NE(preview, nullptr);
     // The new view pulls the waiting text itself.
-    ASSERT_TRUE(test::spin_until([&] { return preview->text() == QStringLiteral("first dictation"); }));
+    ASSERT_NE(previewShowing(QStringLiteral("first dictation")), nullptr);
+}
 
+TEST_F(OverlayViews, ALaterPreviewReplacesTheTextInTheSameView)
+{
+    auto *preview = previewShowing(QStringLiteral("first dictation"));
+    ASSERT_NE(preview, nullptr);
     ASSERT_EQ(showPreview(QStringLiteral("second dictation")), test::kNull);
     EXPECT_EQ(view<ui::PreviewView>("preview"), preview) << "the same window and view";
     ASSERT_TRUE(test::spin_until([&] { return preview->text() == QStringLiteral("second dictation"); }));
+}
 
-    // Escape hides the window without pasting.
-    QWidget *window = shell().windows().find(QStringLiteral("preview"));
+TEST_F(OverlayViews, EscapeInThePreviewHidesItsWindowWithoutPasting)
+{
+    auto *preview = previewShowing(QStringLiteral("dictation"));
+    ASSERT_NE(preview, nullptr);
+    QWidget *window = previewWindow();
     ASSERT_TRUE(window->isVisible());
     QTest::keyClick(preview, Qt::Key_Escape);
     ASSERT_TRUE(test::spin_until([&] { return !window->isVisible(); }));
-    // Also with the key on the window itself, when nothing inside has the focus.
-    ASSERT_EQ(showPreview(QStringLiteral("second dictation")), test::kNull);
+    EXPECT_EQ(preview->text(), QStringLiteral("dictation"));
+}
+
+TEST_F(OverlayViews, EscapeOnThePreviewWindowItselfHidesItToo)
+{
+    // As when nothing inside has the focus.
+    auto *preview = previewShowing(QStringLiteral("dictation"));
+    ASSERT_NE(preview, nullptr);
+    QWidget *window = previewWindow();
     ASSERT_TRUE(window->isVisible());
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(test::spin_until([&] { return !window->isVisible(); }));
-    EXPECT_EQ(preview->text(), QStringLiteral("second dictation"));
+    EXPECT_EQ(preview->text(), QStringLiteral("dictation"));
 }
 
 TEST_F(OverlayViews, TheIndicatorViewFollowsThePhaseCommands)
 {
-    ASSERT_TRUE(native::ensure_recording_indicator_window(shell()));
-    auto *indicator = view<ui::RecordingIndicatorView>("recording-indicator");
+    auto *indicator = indicatorView();
     ASSERT_NE(indicator, nullptr);
     EXPECT_EQ(indicator->phase(), ui::IndicatorPhase::Recording);
     for (const auto &[name, phase] :
          {std::pair{"processing", ui::IndicatorPhase::Processing}, std::pair{"done", ui::IndicatorPhase::Done},
           std::pair{"recording", ui::IndicatorPhase::Recording}}) {
-        ASSERT_EQ(invoke("orvik_set_recording_indicator_phase", {{QStringLiteral("phase"), QString::fromLatin1(name)}}),
-                  test::kNull);
+        ASSERT_EQ(setPhase(name), test::kNull);
         ASSERT_TRUE(test::spin_until([&, phase = phase] { return indicator->phase() == phase; })) << name;
     }
-    // "hidden" hides the window and sends nothing; the view keeps its phase.
-    ASSERT_EQ(invoke("orvik_set_recording_indicator_phase", {{QStringLiteral("phase"), QStringLiteral("hidden")}}),
-              test::kNull);
+}
+
+TEST_F(OverlayViews, HiddenHidesTheIndicatorWindowAndTheViewKeepsItsPhase)
+{
+    // "hidden" sends nothing to the view.
+    auto *indicator = indicatorView();
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_EQ(setPhase("processing"), test::kNull);
+    ASSERT_TRUE(test::spin_until([&] { return indicator->phase() == ui::IndicatorPhase::Processing; }));
+    ASSERT_EQ(setPhase("hidden"), test::kNull);
     EXPECT_FALSE(shell().windows().find(QStringLiteral("recording-indicator"))->isVisible());
-    EXPECT_EQ(indicator->phase(), ui::IndicatorPhase::Recording);
+    EXPECT_EQ(indicator->phase(), ui::IndicatorPhase::Processing);
 }
