@@ -45,7 +45,12 @@ std::expected<std::string, std::string> free_text(const nlohmann::json &value, c
     if (text.size() > max_text_length)
         return std::unexpected(std::string(name) + " must be at most " + std::to_string(max_text_length) +
                                " characters");
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    std::string trimmed = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    // No key combination or language code has one, and every computer the
+    // setting reaches would have to cope with it.
+    if (std::ranges::any_of(trimmed, [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        return std::unexpected(std::string(name) + " must not contain control characters");
+    return trimmed;
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ TEST(SyncedSettingsUpdate, ChecksEachMemberAndKeepsTheRest)
         {{{"auto_copy", "yes"}}, "auto_copy must be a boolean"},
         {{{"hotkey", "   "}}, "hotkey must be a non-empty string"},
         {{{"output_language", std::string(101, 'x')}}, "output_language must be at most 100 characters"},
+        {{{"hotkey", "Ctrl+\x01"}}, "hotkey must not contain control characters"},
+        {{{"hotkey", "Alt+\tSpace"}}, "hotkey must not contain control characters"},
+        {{{"hotkey", "Ctrl+\x7f"}}, "hotkey must not contain control characters"},
+        {{{"output_language", "e\nn"}}, "output_language must not contain control characters"},
+        {{{"hotkey", "\tCtrl+Alt+D\n"}}, nullptr},
         {nlohmann::json::array(), "settings must be an object"},
     };
     for (const auto &c : cases) {
