@@ -74,6 +74,26 @@ std::string_view core_of(std::string_view word)
     return word;
 }
 
+// Spoken commands that the desktop client turns into a mark or a break
+// itself (the local recogniser produces English words only).
+bool ends_with_spoken_command(std::string_view text)
+{
+    static constexpr std::array commands{"period",        "full stop", "question mark", "comma",       "new line",
+                                         "new paragraph", "bullet",    "bullet point",  "scratch that"};
+    const auto words = words_of(text);
+    return std::ranges::any_of(commands, [&](const char *command) {
+        const auto command_words = words_of(command);
+        if (command_words.size() > words.size())
+            return false;
+        const std::size_t start = words.size() - command_words.size();
+        for (std::size_t k = 0; k < command_words.size(); ++k) {
+            if (ascii_lower(core_of(words[start + k])) != command_words[k])
+                return false;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 std::string collapse_whitespace(std::string_view text)
@@ -180,6 +200,12 @@ std::vector<std::string> split_sentences(std::string_view text)
 std::string clean_transcript(std::string_view text)
 {
     return ensure_final_stop(capitalise_sentences(remove_fillers(collapse_whitespace(text))));
+}
+
+std::string clean_dictation(std::string_view text)
+{
+    std::string tidied = capitalise_sentences(remove_fillers(collapse_whitespace(text)));
+    return ends_with_spoken_command(tidied) ? tidied : ensure_final_stop(tidied);
 }
 
 std::string apply_dictionary_spelling(std::string_view text, std::string_view terms)

@@ -31,8 +31,14 @@ std::string fix_pronoun_and_spacing(std::string_view text);
 // Sentences of the text, each trimmed; a line break also ends a sentence.
 std::vector<std::string> split_sentences(std::string_view text);
 
-// The dictation clean-up: white space, fillers, capitals, final stop.
+// The clean-up of selected text: white space, fillers, capitals, final stop.
 std::string clean_transcript(std::string_view text);
+
+// The same for a dictation, whose closing spoken command ("period",
+// "question mark", "new line", …) the desktop client turns into the mark or
+// break itself: no full stop follows it, which would come out doubled
+// ("is.." for "… is period").
+std::string clean_dictation(std::string_view text);
 
 // Gives words the spelling of matching custom dictionary terms (compared
 // without regard to ASCII case, whole words only). `terms` is the client's

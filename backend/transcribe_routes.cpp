@@ -82,7 +82,7 @@ void transcribe(BackendContext &ctx, const httplib::Request &req, httplib::Respo
     if (!dictionary.empty())
         text = apply_dictionary_spelling(text, dictionary);
     if (mode == "clean")
-        text = clean_transcript(text);
+        text = clean_dictation(text);
     nlohmann::json warnings = nlohmann::json::array();
     if (text.empty())
         warnings.push_back("No speech was recognised in this recording.");

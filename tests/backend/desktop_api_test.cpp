@@ -93,6 +93,28 @@ TEST(TranscribeApi, ModesShapeTheText)
     EXPECT_TRUE(backend.get("/api/desktop/history", token).json["items"].empty());
 }
 
+TEST(TranscribeApi, CleanModeLeavesAClosingSpokenCommandToTheClient)
+{
+    // The client turns "period" into "." itself: a full stop after it would
+    // come out as "is..".
+    const struct {
+        const char *recognised;
+        const char *text;
+    } cases[] = {
+        {"so this is period", "So this is period"},          {"is it done question mark", "Is it done question mark"},
+        {"first line new line", "First line new line"},      {"um buy milk full stop", "Buy milk full stop"},
+        {"a long period of time", "A long period of time."},
+    };
+    for (const auto &c : cases) {
+        LocalBackend backend({}, std::make_unique<ScriptedRecognizer>(c.recognised));
+        const std::string token = backend.sign_in("ada@example.com");
+        const Reply reply =
+            backend.post_form("/api/desktop/transcribe", upload("clean", wav_file(tone(0.2), 16000)), token);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        EXPECT_EQ(reply.json["text"], c.text) << c.recognised;
+    }
+}
+
 TEST(TranscribeApi, DictionaryTermsGiveTheirSpelling)
 {
     LocalBackend backend({}, std::make_unique<ScriptedRecognizer>("open the orvik settings"));
