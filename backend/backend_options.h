@@ -26,7 +26,9 @@ struct BackendOptions {
     // confirmation link, a new account's too. (A new device for an
     // existing account always waits for its owner to confirm it.)
     bool confirm_by_email = false;
+    // Uploads of recordings; every other request carries a small JSON body.
     std::size_t max_request_bytes = 32 * 1024 * 1024;
+    std::size_t max_json_request_bytes = 1024 * 1024;
     double max_audio_seconds = 15 * 60;
     QuotaSettings quota;
     // Device registrations per peer address: each one for an existing

@@ -124,8 +124,11 @@ BackendServer::BackendServer(BackendOptions options, std::unique_ptr<Recognizer>
 
     ConnectionLimits limits = ctx_->options.connections;
     limits.workers = ctx_->options.max_inbox_streams + ctx_->options.request_threads;
-    server_ = std::make_unique<GuardedServer>(
-        limits, [this](const httplib::Request &) { return ctx_->options.max_request_bytes; });
+    server_ = std::make_unique<GuardedServer>(limits, [this](const httplib::Request &req) {
+        const auto &o = ctx_->options;
+        const bool upload = req.method == "POST" && req.path == "/api/desktop/transcribe";
+        return upload ? o.max_request_bytes : std::min(o.max_json_request_bytes, o.max_request_bytes);
+    });
     // What the Keep-Alive header announces; the server enforces it.
     server_->set_keep_alive_timeout(
         std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits.idle_timeout).count()));

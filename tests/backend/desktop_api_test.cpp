@@ -232,6 +232,25 @@ TEST(TransformApi, AnswersEachPresetInTheClientsFormat)
     }
 }
 
+TEST(ServerErrors, OnlyUploadsMayBeLarge)
+{
+    LocalBackend backend({.max_json_request_bytes = 64 * 1024});
+    const std::string token = backend.sign_in("ada@example.com");
+    // Unknown members are ignored, so only the size can refuse these.
+    const nlohmann::json padded{{"hotkey", "Ctrl+D"}, {"padding", std::string(100 * 1024, 'x')}};
+    const Reply settings = backend.put_json("/api/desktop/settings", padded, token);
+    EXPECT_EQ(settings.status, 413) << settings.body;
+    EXPECT_TRUE(settings.json["detail"].is_string());
+    const Reply registration = backend.post_json(
+        "/api/auth/devices/register", {{"email", "bo@example.com"}, {"device_name", "PC"}, {"padding", padded}});
+    EXPECT_EQ(registration.status, 413) << registration.body;
+
+    // A recording of the same size is an ordinary upload.
+    const Reply upload_reply =
+        backend.post_form("/api/desktop/transcribe", upload("clean", wav_file(tone(4.0), 16000)), token);
+    EXPECT_EQ(upload_reply.status, 200) << upload_reply.body;
+}
+
 TEST(ServerErrors, UnknownPathsAndBadBodiesGetJsonDetails)
 {
     LocalBackend backend;
