@@ -22,7 +22,7 @@ constexpr char kUsage[] =
     "usage: orvik-cli invoke COMMAND [JSON-ARGS | @FILE | -]\n"
     "       orvik-cli lookup-app [--title T] [--bundle B] [--process P] [--rules FILE]\n"
     "       orvik-cli postprocess [--snippets FILE] [--no-voice-commands] [--language CODE] TEXT\n"
-    "       orvik-cli dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL] [--token TOKEN]\n"
+    "       orvik-cli dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL] [--token-file FILE]\n"
     "\n"
     "  invoke   run one native command through the app's dispatcher and print\n"
     "           its JSON result (exit 0) or its error text (exit 1). Arguments\n"

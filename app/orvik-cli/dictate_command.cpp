@@ -11,6 +11,7 @@
 #include "ui/features/rewrite/rewrite_client.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QPointer>
@@ -19,15 +20,17 @@
 
 namespace orvik::cli {
 namespace {
-constexpr char kUsage[] =
-    "usage: orvik-cli dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL] [--token TOKEN]\n"
-    "\n"
-    "  Plays AUDIO (WAV, WebM or any format FFmpeg reads) into the dictation\n"
-    "  controller as if it were spoken, uploads it as the app would (whole, or\n"
-    "  in chunks with --streaming), applies voice commands and snippets, and\n"
-    "  prints exactly the delivered text. Settings and the signed-in session\n"
-    "  are the app's own unless overridden; MODE is transcribe_only, clean or\n"
-    "  translate.\n";
+constexpr char kUsage[] = "usage: orvik-cli dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL]\n"
+                          "                         [--token-file FILE | --token TOKEN]\n"
+                          "\n"
+                          "  Plays AUDIO (WAV, WebM or any format FFmpeg reads) into the dictation\n"
+                          "  controller as if it were spoken, uploads it as the app would (whole, or\n"
+                          "  in chunks with --streaming), applies voice commands and snippets, and\n"
+                          "  prints exactly the delivered text. Settings and the signed-in session\n"
+                          "  are the app's own unless overridden; MODE is transcribe_only, clean or\n"
+                          "  translate. --token-file reads the session token from FILE (- for\n"
+                          "  standard input), which other users cannot see the way they can see a\n"
+                          "  command line.\n";
 
 struct Options {
     QString file;
@@ -36,6 +39,20 @@ struct Options {
     std::optional<QString> backend;
     std::optional<QString> token;
 };
+
+// The first line of FILE, or of standard input for "-".
+std::expected<QString, QString> readTokenFile(const QString &path)
+{
+    QFile file;
+    const bool opened = path == QLatin1StringView("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                       : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        return std::unexpected(QStringLiteral("cannot read the token from %1").arg(path));
+    const QString token = QString::fromUtf8(file.readLine(64 * 1024)).trimmed();
+    if (token.isEmpty())
+        return std::unexpected(QStringLiteral("no token in %1").arg(path));
+    return token;
+}
 
 std::expected<Options, QString> parse(const QStringList &arguments)
 {
@@ -47,7 +64,8 @@ std::expected<Options, QString> parse(const QStringList &arguments)
             continue;
         }
         if (arg != QLatin1StringView("--file") && arg != QLatin1StringView("--mode") &&
-            arg != QLatin1StringView("--backend") && arg != QLatin1StringView("--token"))
+            arg != QLatin1StringView("--backend") && arg != QLatin1StringView("--token") &&
+            arg != QLatin1StringView("--token-file"))
             return std::unexpected(QStringLiteral("unknown argument '%1'").arg(arg));
         if (i + 1 >= arguments.size())
             return std::unexpected(arg + QStringLiteral(" needs a value"));
@@ -58,7 +76,12 @@ std::expected<Options, QString> parse(const QStringList &arguments)
             options.mode = value;
         else if (arg == QLatin1StringView("--backend"))
             options.backend = value;
-        else
+        else if (arg == QLatin1StringView("--token-file")) {
+            auto token = readTokenFile(value);
+            if (!token)
+                return std::unexpected(token.error());
+            options.token = *token;
+        } else
             options.token = value;
     }
     if (options.file.isEmpty())
@@ -176,7 +199,7 @@ int dictateCommand(const QStringList &arguments, native::NativeLayer &layer, std
         settings.authToken = *token;
     }
     if (settings.authToken.trimmed().isEmpty()) {
-        std::fprintf(err, "orvik-cli dictate: not signed in: sign in to Orvik first, or pass --token TOKEN\n");
+        std::fprintf(err, "orvik-cli dictate: not signed in: sign in to Orvik first, or pass --token-file FILE\n");
         return 1;
     }
     if (const auto valid = ui::validateSettings(settings); !valid) {

@@ -10,7 +10,7 @@ class NativeLayer;
 
 namespace orvik::cli {
 
-// dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL] [--token TOKEN]:
+// dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL] [--token-file FILE | --token TOKEN]:
 // runs one dictation of a recording as if it were spoken and prints the
 // delivered text. Needs a running event loop's application object.
 int dictateCommand(const QStringList &arguments, native::NativeLayer &layer, std::FILE *out, std::FILE *err);

@@ -20,11 +20,16 @@ TEST(CliDictation, SpokenWordsComeOutWholeAndStreamed)
     QTemporaryDir dir;
     const QString speech = backend.writeSpeech(dir.path());
 
-    for (const QStringList &extra : {QStringList{}, QStringList{"--streaming"}}) {
+    // The streamed run takes its token from standard input, where other
+    // users cannot read it.
+    for (const QStringList &extra :
+         {QStringList{"--token", backend.token()}, QStringList{"--streaming", "--token-file", "-"}}) {
         QProcess cli;
-        cli.start(ORVIK_CLI_PATH,
-                  QStringList{"dictate", "--file", speech, "--backend", backend.url(), "--token", backend.token()} +
-                      extra);
+        cli.start(ORVIK_CLI_PATH, QStringList{"dictate", "--file", speech, "--backend", backend.url()} + extra);
+        if (extra.contains("-")) {
+            cli.write(backend.token().toUtf8() + '\n');
+            cli.closeWriteChannel();
+        }
         ASSERT_TRUE(cli.waitForFinished(60000));
         const QString out = QString::fromUtf8(cli.readAllStandardOutput());
         const QString err = QString::fromUtf8(cli.readAllStandardError());
@@ -49,6 +54,7 @@ TEST(CliDictation, FailuresGoToStandardErrorWithAnExitCode)
     } cases[] = {
         {{"--file", speech, "--backend", backend.url(), "--token", "revoked"}, 1, "Sign in again, then retry."},
         {{"--file", dir.filePath("missing.wav"), "--token", "t"}, 2, "cannot read"},
+        {{"--file", speech, "--token-file", dir.filePath("no-token")}, 2, "cannot read the token from"},
         {{"--file", speech, "--backend", backend.url(), "--token", "t", "--mode", "shout"}, 1, "mode"},
     };
     for (const auto &c : cases) {
