@@ -176,10 +176,14 @@ BackendServer::BackendServer(BackendOptions options, std::unique_ptr<Recognizer>
         send_error(res, 500, "Internal server error");
     });
     server_->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-        if (allowed_host(req.get_header_value("Host"), ctx_->options.host))
-            return httplib::Server::HandlerResponse::Unhandled;
-        send_error(res, 403, "Requests must be addressed to localhost, 127.0.0.1 or [::1]");
-        return httplib::Server::HandlerResponse::Handled;
+        if (!allowed_host(req.get_header_value("Host"), ctx_->options.host)) {
+            send_error(res, 403, "Requests must be addressed to localhost, 127.0.0.1 or [::1]");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // A recording may be 32 MiB: only a signed-in device gets it read.
+        if (req.method == "POST" && req.path == "/api/desktop/transcribe" && !require_session(*ctx_, req, res))
+            return httplib::Server::HandlerResponse::Handled;
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     // The path only: query strings can hold an inbox token or a confirmation
     // code, which never go to the log.

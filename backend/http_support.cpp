@@ -75,17 +75,22 @@ std::optional<std::string> trimmed_string(const nlohmann::json &object, const ch
     return trim_copy(it->get<std::string>());
 }
 
+std::optional<SessionContext> require_session(BackendContext &ctx, const httplib::Request &req, httplib::Response &res)
+{
+    const auto token = bearer_token(req);
+    auto session = token ? ctx.accounts.authenticate(*token) : std::nullopt;
+    if (!session) {
+        res.set_header("WWW-Authenticate", "Bearer");
+        send_error(res, 401, token ? "Session is not valid" : "Not authenticated");
+    }
+    return session;
+}
+
 httplib::Server::Handler authenticated(BackendContext &ctx, AuthedHandler handler)
 {
     return [&ctx, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
-        const auto token = bearer_token(req);
-        const auto session = token ? ctx.accounts.authenticate(*token) : std::nullopt;
-        if (!session) {
-            res.set_header("WWW-Authenticate", "Bearer");
-            send_error(res, 401, token ? "Session is not valid" : "Not authenticated");
-            return;
-        }
-        handler(req, res, *session);
+        if (const auto session = require_session(ctx, req, res))
+            handler(req, res, *session);
     };
 }
 

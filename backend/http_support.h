@@ -40,6 +40,9 @@ std::string log_safe(std::string_view text);
 
 using AuthedHandler = std::function<void(const httplib::Request &, httplib::Response &, const SessionContext &)>;
 
+// The session of the request's bearer token; answers 401 when there is none.
+std::optional<SessionContext> require_session(BackendContext &ctx, const httplib::Request &req, httplib::Response &res);
+
 // Runs `handler` only for a request with a valid session token (from the
 // Authorization header); answers 401 otherwise.
 httplib::Server::Handler authenticated(BackendContext &ctx, AuthedHandler handler);

@@ -185,5 +185,18 @@ TEST(Connections, BodiesOverTheLimitAreRefusedBeforeTheyEnd)
     EXPECT_TRUE(answer->starts_with("HTTP/1.1 200 ")) << *answer;
 }
 
+TEST(Connections, AnUploadIsReadOnlyForASignedInDevice)
+{
+    // A recording may be 32 MiB: a peer without a session is refused before
+    // any of it is read.
+    LocalBackend backend({.connections = {.body_grace = 60s}});
+    RawConnection upload(backend.url());
+    ASSERT_TRUE(upload.send("POST /api/desktop/transcribe HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 20000000\r\n\r\n"));
+    const auto answer = upload.answer(answer_limit);
+    ASSERT_TRUE(answer) << "no answer, the server is reading an upload nobody signed in for";
+    EXPECT_TRUE(answer->starts_with("HTTP/1.1 401 ")) << *answer;
+}
+
 }  // namespace
 }  // namespace orvik::backend::testing
