@@ -1,6 +1,7 @@
 // The synchronised settings in the service's wire form, both ways.
 
 #include "tests/support/qt_printers.h"
+#include "tests/ui/core/settings/synced_values.h"
 #include "ui/core/settings/settings.h"
 #include "ui/core/settings/settings_sync_client.h"
 #include "ui/core/settings/synced_settings.h"
@@ -10,20 +11,10 @@
 #include <QJsonDocument>
 
 using namespace orvik::ui;
+using orvik::test::defaultSynced;
+using orvik::test::syncedWithMode;
 
 namespace {
-
-SyncedSettings defaults()
-{
-    return syncedSettingsOf(defaultSettings());
-}
-
-SyncedSettings withMode(const QString &mode)
-{
-    SyncedSettings s = defaults();
-    s.mode = mode;
-    return s;
-}
 
 QJsonObject wireOf(const char *json)
 {
@@ -49,7 +40,7 @@ TEST(SyncedSettingsWire, WritesOurNamesAsTheServiceNamesThem)
 
 TEST(SyncedSettingsWire, ValuesOutsideTheMappingsPassUnchanged)
 {
-    EXPECT_EQ(syncedSettingsToWire(withMode("translate"))->value("mode"), QJsonValue("translate"));
+    EXPECT_EQ(syncedSettingsToWire(syncedWithMode("translate"))->value("mode"), QJsonValue("translate"));
     const auto portuguese = syncedSettingsFromWire(wireOf(R"({"mode":"translate","input_language":"auto",
         "output_language":"pt","paste_behavior":"direct","hotkey":"Alt+Space"})"));
     ASSERT_TRUE(portuguese);
@@ -96,7 +87,7 @@ TEST(SyncedSettingsWire, RefusesAnswersWithMissingOrUnacceptableValues)
 
 TEST(SyncedSettingsWire, RefusesToWriteAModeItHasNoNameFor)
 {
-    EXPECT_FALSE(syncedSettingsToWire(withMode("exact")));
+    EXPECT_FALSE(syncedSettingsToWire(syncedWithMode("exact")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // checks, on hand-driven timers with requests the test answers.
 
 #include "tests/support/qt_printers.h"
+#include "tests/ui/core/settings/synced_values.h"
 #include "tests/ui/support/manual_timers.h"
 #include "ui/core/settings/settings.h"
 #include "ui/core/settings/settings_sync_coordinator.h"
@@ -10,21 +11,11 @@
 #include <gtest/gtest.h>
 
 using namespace orvik::ui;
+using orvik::test::defaultSynced;
 using orvik::test::ManualTimers;
+using orvik::test::syncedWithMode;
 
 namespace {
-
-SyncedSettings defaults()
-{
-    return syncedSettingsOf(defaultSettings());
-}
-
-SyncedSettings withMode(const QString &mode)
-{
-    SyncedSettings s = defaults();
-    s.mode = mode;
-    return s;
-}
 
 // A coordinator whose requests the test answers by hand.
 struct CoordinatorRig {
@@ -55,8 +46,8 @@ struct CoordinatorRig {
     // A session whose first load brought the defaults.
     void loaded(const QString &token = "tok")
     {
-        coordinator.startSessionLoad(token, defaults());
-        ASSERT_TRUE(coordinator.completeSessionLoad(token, defaults()));
+        coordinator.startSessionLoad(token, defaultSynced());
+        ASSERT_TRUE(coordinator.completeSessionLoad(token, defaultSynced()));
     }
 };
 
@@ -64,16 +55,16 @@ TEST(SettingsSyncCoordinator, RapidChangesGiveOneRequestAfterTheLastPause)
 {
     CoordinatorRig rig;
     rig.loaded();
-    rig.coordinator.settingsChanged("tok", withMode("transcribe_only"));
+    rig.coordinator.settingsChanged("tok", syncedWithMode("transcribe_only"));
     rig.timers.advance(300);
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
+    rig.coordinator.settingsChanged("tok", syncedWithMode("translate"));
     rig.timers.advance(300);
-    rig.coordinator.settingsChanged(" tok ", withMode("transcribe_only"));
+    rig.coordinator.settingsChanged(" tok ", syncedWithMode("transcribe_only"));
     rig.timers.advance(799);
     EXPECT_TRUE(rig.puts.empty());
     rig.timers.advance(1);
     ASSERT_EQ(rig.puts.size(), 1u);
-    EXPECT_EQ(rig.puts[0].settings, withMode("transcribe_only"));
+    EXPECT_EQ(rig.puts[0].settings, syncedWithMode("transcribe_only"));
     EXPECT_EQ(rig.puts[0].token, "tok");
 }
 
@@ -81,12 +72,12 @@ TEST(SettingsSyncCoordinator, AnAcknowledgedSaveStoresItsSignatureAndSendsNothin
 {
     CoordinatorRig rig;
     rig.loaded();
-    rig.coordinator.settingsChanged("tok", withMode("transcribe_only"));
+    rig.coordinator.settingsChanged("tok", syncedWithMode("transcribe_only"));
     rig.timers.advance(800);
     ASSERT_EQ(rig.puts.size(), 1u);
     rig.puts[0].done(true);
     EXPECT_EQ(rig.successes, 1);
-    EXPECT_EQ(rig.stored, syncedSettingsSignature(withMode("transcribe_only")));
+    EXPECT_EQ(rig.stored, syncedSettingsSignature(syncedWithMode("transcribe_only")));
     rig.timers.advance(5000);
     EXPECT_EQ(rig.puts.size(), 1u);
 }
@@ -95,9 +86,9 @@ TEST(SettingsSyncCoordinator, ChangeBackToTheAcknowledgedValuesCancelsThePending
 {
     CoordinatorRig rig;
     rig.loaded();
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
+    rig.coordinator.settingsChanged("tok", syncedWithMode("translate"));
     rig.timers.advance(400);
-    rig.coordinator.settingsChanged("tok", defaults());
+    rig.coordinator.settingsChanged("tok", defaultSynced());
     EXPECT_FALSE(rig.coordinator.savePending());
     EXPECT_EQ(rig.timers.running(), 0);
     rig.timers.advance(5000);
@@ -107,38 +98,38 @@ TEST(SettingsSyncCoordinator, ChangeBackToTheAcknowledgedValuesCancelsThePending
 TEST(SettingsSyncCoordinator, ChangeDuringTheFirstLoadWinsOverTheService)
 {
     CoordinatorRig rig;
-    rig.coordinator.startSessionLoad("tok", defaults());
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
+    rig.coordinator.startSessionLoad("tok", defaultSynced());
+    rig.coordinator.settingsChanged("tok", syncedWithMode("translate"));
     rig.timers.advance(5000);
     EXPECT_TRUE(rig.puts.empty());  // nothing goes before the load answers
 
-    SyncedSettings server = defaults();
+    SyncedSettings server = defaultSynced();
     server.hotkey = "Ctrl+K";
     EXPECT_FALSE(rig.coordinator.completeSessionLoad("tok", server));
     EXPECT_EQ(rig.stored, syncedSettingsSignature(server));
     rig.timers.advance(800);
     ASSERT_EQ(rig.puts.size(), 1u);
-    EXPECT_EQ(rig.puts[0].settings, withMode("translate"));
+    EXPECT_EQ(rig.puts[0].settings, syncedWithMode("translate"));
 }
 
 TEST(SettingsSyncCoordinator, ChangeDuringAFailedLoadIsSentAnyway)
 {
     CoordinatorRig rig;
-    rig.coordinator.startSessionLoad("tok", defaults());
-    rig.coordinator.settingsChanged("tok", withMode("translate"));
+    rig.coordinator.startSessionLoad("tok", defaultSynced());
+    rig.coordinator.settingsChanged("tok", syncedWithMode("translate"));
     rig.coordinator.failSessionLoad("tok");
     rig.timers.advance(800);
     ASSERT_EQ(rig.puts.size(), 1u);
-    EXPECT_EQ(rig.puts[0].settings, withMode("translate"));
+    EXPECT_EQ(rig.puts[0].settings, syncedWithMode("translate"));
 }
 
 TEST(SettingsSyncCoordinator, UnacknowledgedChangeFromAnEarlierRunIsPushedAfterTheLoad)
 {
     CoordinatorRig rig;
-    rig.stored = syncedSettingsSignature(defaults());    // what the service held last time
-    const SyncedSettings local = withMode("translate");  // changed, but the save failed
+    rig.stored = syncedSettingsSignature(defaultSynced());     // what the service held last time
+    const SyncedSettings local = syncedWithMode("translate");  // changed, but the save failed
     rig.coordinator.startSessionLoad("tok", local);
-    EXPECT_FALSE(rig.coordinator.completeSessionLoad("tok", defaults()));
+    EXPECT_FALSE(rig.coordinator.completeSessionLoad("tok", defaultSynced()));
     rig.timers.advance(800);
     ASSERT_EQ(rig.puts.size(), 1u);
     EXPECT_EQ(rig.puts[0].settings, local);
@@ -146,10 +137,10 @@ TEST(SettingsSyncCoordinator, UnacknowledgedChangeFromAnEarlierRunIsPushedAfterT
 
 TEST(SettingsSyncCoordinator, WithoutAStoredSignatureTheLocalValuesCountAsAcknowledged)
 {
-    const SyncedSettings local = withMode("translate");
+    const SyncedSettings local = syncedWithMode("translate");
     CoordinatorRig fresh;
     fresh.coordinator.startSessionLoad("tok", local);
-    EXPECT_TRUE(fresh.coordinator.completeSessionLoad("tok", defaults()));
+    EXPECT_TRUE(fresh.coordinator.completeSessionLoad("tok", defaultSynced()));
 }
 
 // A loaded session whose save of "translate" is under way.
@@ -157,7 +148,7 @@ struct SavingRig : CoordinatorRig {
     SavingRig()
     {
         loaded();
-        coordinator.settingsChanged("tok", withMode("translate"));
+        coordinator.settingsChanged("tok", syncedWithMode("translate"));
         timers.advance(800);
         EXPECT_EQ(puts.size(), 1u);
     }
@@ -166,7 +157,7 @@ struct SavingRig : CoordinatorRig {
 TEST(SettingsSyncCoordinator, AChangeWhileARequestRunsWaitsForItsAnswer)
 {
     SavingRig rig;
-    rig.coordinator.settingsChanged("tok", withMode("transcribe_only"));
+    rig.coordinator.settingsChanged("tok", syncedWithMode("transcribe_only"));
     rig.coordinator.flushPending();
     rig.timers.advance(5000);
     EXPECT_EQ(rig.puts.size(), 1u);
@@ -175,13 +166,13 @@ TEST(SettingsSyncCoordinator, AChangeWhileARequestRunsWaitsForItsAnswer)
 TEST(SettingsSyncCoordinator, AFailedSaveKeepsTheOldSignatureAndTheWaitingChangeGoesNext)
 {
     SavingRig rig;
-    rig.coordinator.settingsChanged("tok", withMode("transcribe_only"));
+    rig.coordinator.settingsChanged("tok", syncedWithMode("transcribe_only"));
     rig.puts[0].done(false);
     EXPECT_EQ(rig.failures, 1);
-    EXPECT_EQ(rig.stored, syncedSettingsSignature(defaults()));
+    EXPECT_EQ(rig.stored, syncedSettingsSignature(defaultSynced()));
     rig.timers.advance(800);
     ASSERT_EQ(rig.puts.size(), 2u);
-    EXPECT_EQ(rig.puts[1].settings, withMode("transcribe_only"));
+    EXPECT_EQ(rig.puts[1].settings, syncedWithMode("transcribe_only"));
 }
 
 TEST(SettingsSyncCoordinator, FailedValuesAreNotResentOnTheirOwn)
@@ -199,10 +190,10 @@ TEST(SettingsSyncCoordinator, FlushingSendsAtOnceWithoutThePause)
     // As when the window is being hidden.
     SavingRig rig;
     rig.puts[0].done(false);
-    rig.coordinator.settingsChanged("tok", withMode("transcribe_only"));
+    rig.coordinator.settingsChanged("tok", syncedWithMode("transcribe_only"));
     rig.coordinator.flushPending();
     ASSERT_EQ(rig.puts.size(), 2u);
-    EXPECT_EQ(rig.puts[1].settings, withMode("transcribe_only"));
+    EXPECT_EQ(rig.puts[1].settings, syncedWithMode("transcribe_only"));
 }
 
 TEST(SettingsSyncCoordinator, AnswersFromAnEndedSessionChangeNothing)
@@ -225,7 +216,7 @@ TEST(SettingsSyncCoordinator, AChangeTaggedWithAnEndedSessionsTokenIsNotSent)
         SavingRig rig;
         rig.coordinator.stop();
         rig.puts[0].done(succeeded);
-        rig.coordinator.settingsChanged("tok", withMode("transcribe_only"));
+        rig.coordinator.settingsChanged("tok", syncedWithMode("transcribe_only"));
         rig.timers.advance(5000);
         EXPECT_EQ(rig.puts.size(), 1u);
     }
@@ -234,12 +225,12 @@ TEST(SettingsSyncCoordinator, AChangeTaggedWithAnEndedSessionsTokenIsNotSent)
 TEST(SettingsSyncCoordinator, LoadAnswerForAnotherTokenIsIgnored)
 {
     CoordinatorRig rig;
-    rig.coordinator.startSessionLoad("new", defaults());
-    EXPECT_FALSE(rig.coordinator.completeSessionLoad("old", withMode("translate")));
+    rig.coordinator.startSessionLoad("new", defaultSynced());
+    EXPECT_FALSE(rig.coordinator.completeSessionLoad("old", syncedWithMode("translate")));
     EXPECT_FALSE(rig.coordinator.loaded());
     rig.coordinator.failSessionLoad("old");
     EXPECT_FALSE(rig.coordinator.loaded());
-    EXPECT_TRUE(rig.coordinator.completeSessionLoad("new", withMode("translate")));
+    EXPECT_TRUE(rig.coordinator.completeSessionLoad("new", syncedWithMode("translate")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/backend/backend_fixture.h"
 #include "tests/support/bridge_helpers.h"
+#include "tests/ui/core/settings/synced_values.h"
 #include "tests/ui/support/manual_timers.h"
 #include "ui/core/base/storage_keys.h"
 #include "ui/core/settings/settings_sync.h"
@@ -13,22 +14,12 @@
 
 using namespace orvik::ui;
 using orvik::backend::testing::LocalBackend;
+using orvik::test::defaultSynced;
 using orvik::test::ManualTimers;
 using orvik::test::spin_until;
+using orvik::test::syncedWithMode;
 
 namespace {
-
-SyncedSettings defaults()
-{
-    return syncedSettingsOf(defaultSettings());
-}
-
-SyncedSettings withMode(const QString &mode)
-{
-    SyncedSettings s = defaults();
-    s.mode = mode;
-    return s;
-}
 
 struct SyncRig {
     LocalBackend backend;
@@ -62,12 +53,12 @@ struct AccountRig : SyncRig {
     // Loads the account's values and waits until they are applied.
     bool loaded()
     {
-        sync.startLoad(QString::fromStdString(token), defaults());
+        sync.startLoad(QString::fromStdString(token), defaultSynced());
         return spin_until([this] { return !applied.empty(); });
     }
 
     std::string token = backend.sign_in("ada@example.com");
-    SyncedSettings held = defaults();
+    SyncedSettings held = defaultSynced();
 };
 
 TEST(SettingsSync, LoadsTheAccountsValuesAndAcknowledgesThem)
@@ -107,7 +98,7 @@ struct RefusedRig : SyncRig {
     }
     bool loadFailed()
     {
-        sync.startLoad("not-a-session", defaults());
+        sync.startLoad("not-a-session", defaultSynced());
         return spin_until([this] { return !sync.notice().isEmpty(); });
     }
 
@@ -128,7 +119,7 @@ TEST(SettingsSync, AFailedSaveOnlySetsTheNotice)
     // The session expired between the load and the save.
     RefusedRig rig;
     ASSERT_TRUE(rig.loadFailed());
-    rig.sync.settingsChanged("not-a-session", withMode("translate"));
+    rig.sync.settingsChanged("not-a-session", syncedWithMode("translate"));
     rig.timers.advance(800);
     ASSERT_TRUE(spin_until([&] { return rig.sync.notice() == QString::fromUtf8(kSyncSaveFailedNotice); }));
     EXPECT_FALSE(rig.storage.getItem(keys::kSettingsAcked));
@@ -149,7 +140,7 @@ TEST(SettingsSync, LoadOvertakenByASignOutIsIgnored)
     SyncRig rig;
     const std::string token = rig.backend.sign_in("ada@example.com");
     rig.backend.put_json("/api/desktop/settings", {{"mode", "translate"}}, token);
-    rig.sync.startLoad(QString::fromStdString(token), defaults());
+    rig.sync.startLoad(QString::fromStdString(token), defaultSynced());
     rig.sync.stop();
     spin_until([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(rig.applied.empty());
