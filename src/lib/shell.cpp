@@ -13,21 +13,29 @@ namespace orvik::native {
 namespace {
 
 // Closing the main window only hides it; the tray brings it back.
+// Closing the main window hides it while the tray icon can bring it back.
+// Without a tray host nothing could, so closing quits instead.
 class CloseToTray final : public QObject {
 public:
-    using QObject::QObject;
+    CloseToTray(QObject *parent, const platform::Tray &tray) : QObject(parent), tray_(tray) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            if (auto *widget = qobject_cast<QWidget *>(watched))
-                widget->hide();
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        if (!tray_.host_available()) {
+            QCoreApplication::quit();
             return true;
         }
-        return false;
+        if (auto *widget = qobject_cast<QWidget *>(watched))
+            widget->hide();
+        return true;
     }
+
+private:
+    const platform::Tray &tray_;
 };
 
 }  // namespace
@@ -98,7 +106,7 @@ std::expected<void, QString> Shell::run_startup_routine()
 
 void Shell::attach_close_to_tray(QWidget *window)
 {
-    window->installEventFilter(new CloseToTray(window));
+    window->installEventFilter(new CloseToTray(window, *tray_));
 }
 
 }  // namespace orvik::native

@@ -89,4 +89,9 @@ std::expected<void, QString> QtTray::set_image(const QString &id, const QImage &
     });
 }
 
+bool QtTray::host_available() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 }  // namespace orvik::platform

@@ -23,6 +23,7 @@ public:
 
     std::expected<void, QString> create(const TrayIconSetup &setup) override;
     bool has_icon(const QString &id) const override;
+    bool host_available() const override;
     std::expected<void, QString> set_tooltip(const QString &id, const QString &text) override;
     std::expected<void, QString> set_image(const QString &id, const QImage &image) override;
 

@@ -32,6 +32,9 @@ public:
 
     virtual std::expected<void, QString> create(const TrayIconSetup &setup) = 0;
     virtual bool has_icon(const QString &id) const = 0;
+    // Whether the desktop runs a tray host that shows the icon; without one
+    // the icon is invisible and cannot bring a hidden window back.
+    virtual bool host_available() const = 0;
     virtual std::expected<void, QString> set_tooltip(const QString &id, const QString &text) = 0;
     virtual std::expected<void, QString> set_image(const QString &id, const QImage &image) = 0;
 };

@@ -35,7 +35,7 @@ QJsonObject feature(const char *status, const char *reason)
 }  // namespace
 
 QJsonObject desktop_integration_state(const QString &configured_hotkey,
-                                      const std::optional<QString> &registered_accelerator)
+                                      const std::optional<QString> &registered_accelerator, bool tray_host)
 {
     QString configured = configured_hotkey.trimmed();
     if (configured.isEmpty())
@@ -56,8 +56,13 @@ QJsonObject desktop_integration_state(const QString &configured_hotkey,
     return QJsonObject{
         {QStringLiteral("globalHotkey"), hotkey},
         {QStringLiteral("tray"),
-         feature("active",
-                 "System tray icon is registered; closing the window keeps Orvik running in the background.")},
+         tray_host ? feature("active", "System tray icon is registered; closing the window keeps Orvik running in "
+                                       "the background.")
+                   : QJsonObject{{QStringLiteral("available"), false},
+                                 {QStringLiteral("status"), QStringLiteral("unavailable")},
+                                 {QStringLiteral("reason"),
+                                  QStringLiteral("No system tray is running, so the tray icon cannot be shown and "
+                                                 "closing the window quits Orvik.")}}},
         {QStringLiteral("directPaste"), feature("available", mechanisms.direct_paste)},
         {QStringLiteral("clipboardCopy"), feature("available", mechanisms.clipboard_copy)},
         {QStringLiteral("secureTokenStorage"), feature("available", mechanisms.secure_token_storage)},
@@ -69,7 +74,8 @@ void register_desktop_integration_command(CommandDispatcher &dispatcher, Shell &
     dispatcher.register_command("get_desktop_integration_state", [&shell](const CommandArgs &args) {
         const auto registered =
             shell.state().activeHotkey.with([](ActiveHotkeyData &data) { return data.dictation.accelerator; });
-        return bridge::Result(desktop_integration_state(args.string("configuredHotkey"), registered));
+        return bridge::Result(
+            desktop_integration_state(args.string("configuredHotkey"), registered, shell.tray().host_available()));
     });
 }
 

@@ -16,8 +16,10 @@ class Shell;
 inline constexpr char kDefaultAccelerator[] = "CommandOrControl+Shift+Space";
 
 // `registered_accelerator` is the dictation slot's text as stored.
+// `tray_host`: whether a tray host shows the icon (closing then hides the
+// window instead of quitting).
 QJsonObject desktop_integration_state(const QString &configured_hotkey,
-                                      const std::optional<QString> &registered_accelerator);
+                                      const std::optional<QString> &registered_accelerator, bool tray_host = true);
 
 void register_desktop_integration_command(CommandDispatcher &dispatcher, Shell &shell);
 

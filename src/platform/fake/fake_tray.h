@@ -2,6 +2,7 @@
 
 #include "src/platform/tray.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -26,6 +27,9 @@ public:
         std::lock_guard lock(mutex_);
         return setup_ && setup_->id == id;
     }
+    bool host_available() const override { return host_available_; }
+    void set_host_available(bool available) { host_available_ = available; }
+
     std::expected<void, QString> set_tooltip(const QString &, const QString &text) override
     {
         std::lock_guard lock(mutex_);
@@ -64,6 +68,7 @@ private:
     }
 
     mutable std::mutex mutex_;
+    std::atomic<bool> host_available_{true};
     std::optional<TrayIconSetup> setup_;
     QString tooltip_;
     std::vector<QImage> images_;

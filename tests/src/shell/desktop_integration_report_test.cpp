@@ -104,4 +104,15 @@ TEST_F(IntegrationReport, TheFixedEntriesSayWhatThisBuildUses)
     EXPECT_TRUE(reason("secureTokenStorage").contains(QLatin1StringView("libsecret")));
 }
 
+TEST_F(IntegrationReport, WithoutATrayHostSaysClosingQuits)
+{
+    tray_->set_host_available(false);
+    const QJsonObject tray = report(shell(), bridge(), QString()).value(QStringLiteral("tray")).toObject();
+    EXPECT_FALSE(tray.value(QStringLiteral("available")).toBool());
+    EXPECT_EQ(tray.value(QStringLiteral("status")).toString(), QStringLiteral("unavailable"));
+    EXPECT_EQ(tray.value(QStringLiteral("reason")).toString(),
+              QStringLiteral("No system tray is running, so the tray icon cannot be shown and closing the window "
+                             "quits Orvik."));
+}
+
 }  // namespace

@@ -145,6 +145,28 @@ TEST_F(Tray, QuitEndsTheEventLoopWithCodeZero)
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
+TEST_F(Tray, ClosingTheWindowHidesItWhileATrayCanBringItBack)
+{
+    build();
+    main_window()->close();
+    EXPECT_FALSE(main_window()->isVisible());
+    tray_->setup()->on_left_click();
+    EXPECT_TRUE(main_window()->isVisible());
+}
+
+TEST_F(Tray, WithoutATrayHostClosingTheWindowQuits)
+{
+    build();
+    tray_->set_host_available(false);
+    // Hidden with no tray to bring it back, the app would be stranded.
+    QTimer::singleShot(0, [&] { main_window()->close(); });
+    QTimer guard;  // ends the loop with another code if closing does nothing
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(10s);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
 TEST_F(Tray, TooltipCommandSetsTheText)
 {
     build();
