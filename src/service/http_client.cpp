@@ -64,6 +64,20 @@ struct BodyCollector {
     }
 };
 
+// Each abandonment starts a new epoch; a transfer gives up once the epoch it
+// started in is over.
+std::atomic<std::uint64_t> transfer_epoch{0};
+
+struct EpochWatch {
+    std::uint64_t started = transfer_epoch.load();
+
+    bool abandoned() const { return transfer_epoch.load() != started; }
+    static int progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<const EpochWatch *>(self)->abandoned() ? 1 : 0;
+    }
+};
+
 StreamedReply reply_head(CURL *easy)
 {
     StreamedReply head;
@@ -78,6 +92,7 @@ struct StreamState {
     CURL *easy = nullptr;
     const BodySink *sink = nullptr;
     const std::atomic_bool *cancel = nullptr;
+    EpochWatch epoch;
     std::optional<StreamedReply> head;  // known once the first body byte arrived
     bool delivering = false;
 
@@ -98,7 +113,7 @@ struct StreamState {
     static int progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         const auto *s = static_cast<StreamState *>(self);
-        return s->cancel && s->cancel->load() ? 1 : 0;
+        return (s->cancel && s->cancel->load()) || s->epoch.abandoned() ? 1 : 0;
     }
 };
 
@@ -201,6 +216,10 @@ std::expected<HttpReply, QString> HttpClient::post_multipart(const QByteArray &u
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &BodyCollector::collect);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &collector);
+    EpochWatch epoch;
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &EpochWatch::progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &epoch);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
 
     const CURLcode rc = curl_easy_perform(h);
@@ -269,6 +288,11 @@ std::expected<HttpClient *, QString> shared_http_client()
         client = std::move(*created);
     }
     return client.get();
+}
+
+void abandon_running_transfers()
+{
+    ++transfer_epoch;
 }
 
 }  // namespace orvik::native

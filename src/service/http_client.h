@@ -80,4 +80,9 @@ private:
 // and tried again on the next call.
 std::expected<HttpClient *, QString> shared_http_client();
 
+// Ends every transfer that is running now, of every client, within a moment:
+// the process is quitting and nobody waits for their answers any more.
+// Transfers started afterwards are not affected.
+void abandon_running_transfers();
+
 }  // namespace orvik::native

@@ -2,6 +2,7 @@
 
 #include "src/data/local_data_commands.h"
 #include "src/platform/system_facilities.h"
+#include "src/service/http_client.h"
 #include "src/service/session_store.h"
 #include "src/service/transcribe_command.h"
 #include "src/shell/shell_commands.h"
@@ -42,6 +43,9 @@ NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
 NativeLayer::~NativeLayer()
 {
     shell_.windows().destroy_all();
+    // The shell waits for its pools as it goes; an upload or a download
+    // running there would otherwise hold the quit up for minutes.
+    abandon_running_transfers();
 }
 
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
