@@ -15,6 +15,7 @@ constexpr std::array kEvents = std::to_array<EventSpec>({
     {events::kUpdateAvailable, "new version (string)"},
     {events::kUpdateInstallProgress, "UpdateInstallProgress record"},
     {events::kServicesReady, "null"},
+    {events::kKeychainAvailable, "null"},
 });
 
 }  // namespace

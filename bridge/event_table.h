@@ -14,6 +14,7 @@ inline constexpr char kPreviewText[] = "orvik:preview-text";                    
 inline constexpr char kUpdateAvailable[] = "orvik:update-available";               // new version
 inline constexpr char kUpdateInstallProgress[] = "orvik:update-install-progress";  // UpdateInstallProgress
 inline constexpr char kServicesReady[] = "orvik:macos-services-ready";             // null
+inline constexpr char kKeychainAvailable[] = "orvik:keychain-available";           // null
 }  // namespace events
 
 struct EventSpec {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <memory>
 
 namespace orvik::platform {
@@ -33,6 +34,11 @@ public:
     virtual ~SecretStore() = default;
     virtual std::expected<std::unique_ptr<SecretEntry>, QString> open(const QString &service,
                                                                       const QString &account) = 0;
+
+    // Calls `appeared` on the calling (main) thread whenever the store comes
+    // up after this call, as a keyring daemon does that starts after an app
+    // launched at login. Stores that are always there never call it.
+    virtual void watch_availability(std::function<void()> appeared) { (void)appeared; }
 };
 
 std::unique_ptr<SecretStore> make_system_secret_store();

@@ -1,6 +1,8 @@
 #include "src/wiring/native_layer.h"
 
+#include "bridge/event_table.h"
 #include "src/data/local_data_commands.h"
+#include "src/platform/secret_store.h"
 #include "src/platform/system_facilities.h"
 #include "src/service/http_client.h"
 #include "src/service/session_store.h"
@@ -52,7 +54,13 @@ void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
     register_transcribe_command(dispatcher, shell);
     register_text_commands(dispatcher, shell);
-    register_session_commands(dispatcher);
+    // A keychain that comes up after the app (at login the keyring daemon
+    // may start later) is announced, so the user interface can read the
+    // saved session then instead of showing a signed-out user.
+    std::shared_ptr<platform::SecretStore> secrets = platform::make_system_secret_store();
+    secrets->watch_availability(
+        [&shell] { shell.emit_event(QString::fromLatin1(bridge::events::kKeychainAvailable), QJsonValue::Null); });
+    register_session_commands(dispatcher, std::move(secrets));
     register_local_data_commands(dispatcher);
     register_shell_commands(dispatcher, shell);
     register_update_commands(dispatcher, shell);

@@ -6,6 +6,8 @@
 
 #include "src/platform/secret_store.h"
 
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 
 // GLib names struct members "signals", which Qt defines as a keyword.
@@ -201,6 +203,16 @@ private:
 
 class SecretServiceStore final : public SecretStore {
 public:
+    void watch_availability(std::function<void()> appeared) override
+    {
+        // The Secret Service is whoever owns this name on the session bus.
+        watcher_ = std::make_unique<QDBusServiceWatcher>(QStringLiteral("org.freedesktop.secrets"),
+                                                         QDBusConnection::sessionBus(),
+                                                         QDBusServiceWatcher::WatchForRegistration);
+        QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, watcher_.get(),
+                         [appeared = std::move(appeared)] { appeared(); });
+    }
+
     std::expected<std::unique_ptr<SecretEntry>, QString> open(const QString &service, const QString &account) override
     {
         Error error;
@@ -209,6 +221,9 @@ public:
             return std::unexpected(error ? error.text() : QStringLiteral("no Secret Service is running"));
         return std::make_unique<SecretServiceEntry>(secret_service, service, account);
     }
+
+private:
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/core/account/account_session.h"
 
+#include "bridge/event_table.h"
 #include "ui/core/account/account_texts.h"
 #include "ui/core/base/build_config.h"
 #include "ui/core/service/error_text.h"
@@ -11,7 +12,7 @@
 namespace orvik::ui {
 AccountSession::AccountSession(QNetworkAccessManager &network, bridge::Bridge *bridge, QString backendUrl,
                                AccountSessionOptions options, QObject *parent)
-    : QObject(parent), network_(network), options_(std::move(options)),
+    : QObject(parent), network_(network), bridge_(bridge), options_(std::move(options)),
       client_(network, std::move(backendUrl), options_.platformText),
       store_(bridge,
              [self = QPointer<AccountSession>(this)](KeychainOperation operation, bool succeeded) {
@@ -20,11 +21,27 @@ AccountSession::AccountSession(QNetworkAccessManager &network, bridge::Bridge *b
              }),
       pollTimer_(options_.timers()), deviceName_(QString::fromUtf8(kDefaultDeviceName))
 {
+    if (bridge_)
+        keychainListener_ = bridge_->listen(QString::fromLatin1(bridge::events::kKeychainAvailable),
+                                            [this](const QJsonValue &) { keychainCameUp(); });
 }
 
 AccountSession::~AccountSession()
 {
     pollTimer_->stop();
+    if (bridge_ && keychainListener_)
+        bridge_->unlisten(*keychainListener_);
+}
+
+// At login the keyring may start after Orvik: a start-up that could not read
+// the saved session reads it again once the keychain is there, instead of
+// leaving a signed-in user looking signed out.
+void AccountSession::keychainCameUp()
+{
+    if (!keychainLoadFailed_ || signedIn() || busy_ || pending_)
+        return;
+    log(QStringLiteral("auth: the keychain is available now; reading the saved session again"));
+    runRestore(startRequest());
 }
 
 bool AccountSession::isCurrent(std::uint64_t number, const QString &token) const

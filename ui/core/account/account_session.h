@@ -157,7 +157,11 @@ private:
     void log(const QString &line) { Q_EMIT logged(line); }
     void onKeychainReport(KeychainOperation operation, bool succeeded);
 
+    void keychainCameUp();
+
     QNetworkAccessManager &network_;
+    bridge::Bridge *bridge_;
+    std::optional<bridge::ListenerId> keychainListener_;
     AccountSessionOptions options_;
     AccountClient client_;
     SessionTokenStore store_;

@@ -366,6 +366,25 @@ TEST_F(AccountSessionTest, AnUnreadableKeychainIsReportedAtStartUpAndKeepsItsIte
     EXPECT_FALSE(keychain.item.isEmpty());  // nothing was thrown away
 }
 
+TEST_F(AccountSessionTest, AKeychainThatComesUpLaterBringsTheSavedSessionBack)
+{
+    // At login the keyring daemon may start after Orvik.
+    keychain.item = QString::fromStdString(backend.sign_in("ada@example.com"));
+    keychain.refuseReads = true;
+    ASSERT_TRUE(window.restoreAndWait());
+    ASSERT_FALSE(window.session.signedIn());
+
+    keychain.refuseReads = false;
+    keychain.bridge.send(QStringLiteral("orvik:keychain-available"), QJsonValue::Null);
+    ASSERT_TRUE(spin_until([&] { return window.session.signedIn() && !window.session.busy(); }));
+    EXPECT_EQ(window.session.sessionToken(), keychain.item);
+    EXPECT_FALSE(window.session.keychainLoadFailed());
+
+    // Once signed in, the keychain coming and going changes nothing.
+    keychain.bridge.send(QStringLiteral("orvik:keychain-available"), QJsonValue::Null);
+    EXPECT_FALSE(window.session.busy());
+}
+
 // ---------------------------------------------------------------- restoring at start-up
 
 TEST_F(AccountSessionTest, RestoreKeepsAValidSession)
