@@ -1,5 +1,6 @@
 #include "src/lib/app_identity.h"
 #include "src/platform/fake/fake_clipboard.h"
+#include "src/platform/fake/fake_tray.h"
 #include "src/wiring/native_layer.h"
 #include "tests/support/bridge_helpers.h"
 
@@ -35,8 +36,9 @@ protected:
     native::Shell &shell() { return layer->shell(); }
     QWidget *main_window() { return shell().windows().find(QStringLiteral("main")); }
 
-    std::unique_ptr<native::NativeLayer> layer =
-        std::make_unique<native::NativeLayer>(std::make_unique<platform::FakeClipboard>());
+    // A tray host runs, as on a desktop with a panel: closing hides.
+    std::unique_ptr<native::NativeLayer> layer = std::make_unique<native::NativeLayer>(native::ShellFacilities{
+        .clipboard = std::make_unique<platform::FakeClipboard>(), .tray = std::make_unique<platform::FakeTray>()});
     bool tray_built = false;
     bool update_task_ran = false;
     int ready_events = 0;
