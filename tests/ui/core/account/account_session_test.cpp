@@ -297,7 +297,8 @@ TEST_F(ConfirmationPollTest, KeepsPollingWhileTheServiceFails)
         const size_t before = server.count();
         window.timers.advance(3500);
         ASSERT_TRUE(spin_until([&] { return server.count() == before + 1; }));
-        window.settle(50);
+        // The next check is set up once this one's answer is read.
+        ASSERT_TRUE(spin_until([&] { return window.timers.running() == 1; }));
         EXPECT_EQ(server.last().path, "/api/me");
         EXPECT_EQ(server.last().authorization, "Bearer p");
         EXPECT_TRUE(window.session.pendingConfirmation());
@@ -311,7 +312,7 @@ TEST_F(ConfirmationPollTest, SignsInOnceTheServiceIsBackAndTheLinkWasOpened)
     const size_t before = server.count();
     window.timers.advance(3500);
     ASSERT_TRUE(spin_until([&] { return server.count() == before + 1; }));
-    window.settle(50);
+    ASSERT_TRUE(spin_until([&] { return window.timers.running() == 1; }));
     ASSERT_TRUE(window.session.pendingConfirmation());
 
     confirmAtTheService();
