@@ -243,6 +243,7 @@ void BackendServer::serve()
 
 void BackendServer::stop()
 {
+    std::lock_guard stopping(stop_mutex_);
     bool was_serving = false;
     {
         std::lock_guard lock(sweep_mutex_);

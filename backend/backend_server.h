@@ -31,6 +31,8 @@ public:
     int bind();
     // Serves until stop() is called from another thread.
     void serve();
+    // Safe from any thread and more than once; every caller returns only
+    // once the server has fully stopped, so the owner may then destroy it.
     void stop();
 
     // "http://127.0.0.1:PORT" once bound.
@@ -43,6 +45,9 @@ private:
     std::unique_ptr<BackendContext> ctx_;
     std::unique_ptr<GuardedServer> server_;
     std::thread sweeper_;
+    // Held for the whole of stop(): a second caller (the destructor, while a
+    // signal handler's stop is still joining) waits for the first.
+    std::mutex stop_mutex_;
     std::mutex sweep_mutex_;
     std::condition_variable sweep_wake_;
     // Guarded by sweep_mutex_: a stop that races the start of serve() must
