@@ -229,8 +229,9 @@ int dictateCommand(const QStringList &arguments, native::NativeLayer &layer, std
 
     ui::AudioInput input{.recordingPath = options->file, .pace = ui::FileAudioStream::Pace::Fast, .deviceId = {}};
     QPointer<ui::AudioStream> stream;
-    ui::DictationEngine engine(ui::dictationServices(&layer.bridge(), network, texts, {}, input,
-                                                     [&stream](ui::AudioStream &opened) { stream = &opened; }));
+    ui::DictationEngine engine(ui::dictationServices(
+        &layer.bridge(), network, [texts] { return texts; }, {}, input,
+        [&stream](ui::AudioStream &opened) { stream = &opened; }));
     run.listenTo(engine);
 
     QObject::connect(&engine, &ui::DictationEngine::resultReady, [&](const ui::DictationResult &result) {

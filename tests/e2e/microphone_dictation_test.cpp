@@ -32,8 +32,9 @@ TEST(MicrophoneDictation, SpokenWordsArriveWholeAndStreamed)
     QNetworkAccessManager network;
     for (const bool streaming : {false, true}) {
         SCOPED_TRACE(streaming ? "streamed" : "whole");
-        ui::DictationEngine engine(ui::dictationServices(&layer.bridge(), network, ui::i18n::Translator("en"), {},
-                                                         ui::AudioInput::fromEnvironment()));
+        ui::DictationEngine engine(ui::dictationServices(
+            &layer.bridge(), network, [] { return ui::i18n::Translator("en"); }, {},
+            ui::AudioInput::fromEnvironment()));
         test::EngineLog log(engine);
         ui::DesktopSettings settings = ui::defaultSettings();
         settings.backendUrl = backend.url();

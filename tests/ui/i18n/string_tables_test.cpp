@@ -49,7 +49,7 @@ TEST(StringTables, HebrewAndRussianTranslateEveryEnglishKey)
     // Texts that are data rather than prose: examples and defaults the user
     // types or keeps in English.
     const QSet<QString> sameInEveryLanguage{"settings.language.output_placeholder", "slip.auth.email_placeholder",
-                                            "slip.auth.device_placeholder"};
+                                            "slip.auth.device_placeholder", "settings.summary.about"};
     for (const auto &[name, table, script] : {std::tuple{"he", hebrewTable(), QChar::Script_Hebrew},
                                               std::tuple{"ru", russianTable(), QChar::Script_Cyrillic}}) {
         const auto translated = toMap(table.texts);

@@ -1,5 +1,7 @@
 #include "ui/core/account/account_usage.h"
 
+#include <QRegularExpression>
+
 #include <QJsonObject>
 
 #include <algorithm>
@@ -67,6 +69,18 @@ std::optional<UsageRoomText> usageRoomText(const std::optional<AccountUsage> &us
     const double today = *usage->usedSecondsToday;
     const int percent = static_cast<int>(std::min<double>(100, std::floor(100 * today / usage->quotaSeconds + 0.5)));
     return UsageRoomText{minutesText(texts, QStringLiteral("app.usage.room_today"), minutes(today), quota), percent};
+}
+
+QString planLabel(const std::optional<QString> &plan)
+{
+    if (!plan)
+        return {};
+    QStringList words;
+    for (QString part : plan->split(QRegularExpression(QStringLiteral("[_-]")), Qt::SkipEmptyParts)) {
+        part[0] = part[0].toUpper();
+        words << part;
+    }
+    return words.join(u' ');
 }
 
 }  // namespace orvik::ui

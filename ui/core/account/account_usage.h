@@ -24,6 +24,10 @@ struct AccountUsage {
 // numbers; nothing for any other answer.
 std::optional<AccountUsage> accountUsageFromJson(const QJsonValue &answer);
 
+// The plan's name for people: split at "_" and "-", each part capitalised,
+// joined by spaces ("pro_annual" → "Pro Annual"); empty without a plan.
+QString planLabel(const std::optional<QString> &plan);
+
 // The main card's label: "Unlimited", "<q> min a day" or "<u> of <q> min
 // today" (in the interface language); empty while loading or without usage.
 QString usageCardLabel(const std::optional<AccountUsage> &usage, bool loading, const i18n::Translator &texts);

@@ -35,15 +35,15 @@ audioInputOpener(AudioInput input, std::function<void(AudioStream &)> opened)
     };
 }
 
-DictationServices dictationServices(bridge::Bridge *bridge, QNetworkAccessManager &network, i18n::Translator texts,
-                                    ClipboardWriter clipboard, AudioInput input,
-                                    std::function<void(AudioStream &)> opened)
+DictationServices dictationServices(bridge::Bridge *bridge, QNetworkAccessManager &network,
+                                    std::function<i18n::Translator()> texts, ClipboardWriter clipboard,
+                                    AudioInput input, std::function<void(AudioStream &)> opened)
 {
     DictationServices services;
     services.openMicrophone = audioInputOpener(std::move(input), std::move(opened));
     services.transcribe = [bridge, &network, texts = std::move(texts),
                            clipboard = std::move(clipboard)](TranscriptionRequest request) {
-        return sendTranscription(bridge, network, std::move(request), clipboard, texts);
+        return sendTranscription(bridge, network, std::move(request), clipboard, texts());
     };
     services.dictionaryPrompt = [](const QStringList &terms) { return dictionaryPrompt(terms); };
     services.inputLanguages = inputLanguageCodes();

@@ -31,10 +31,11 @@ std::function<std::expected<std::unique_ptr<AudioStream>, QString>()>
 audioInputOpener(AudioInput input, std::function<void(AudioStream &)> opened = {});
 
 // Uploads through the native layer when `bridge` is set, else through the
-// fallback client on `network`.
-DictationServices dictationServices(bridge::Bridge *bridge, QNetworkAccessManager &network, i18n::Translator texts,
-                                    ClipboardWriter clipboard, AudioInput input,
-                                    std::function<void(AudioStream &)> opened = {});
+// fallback client on `network`. `texts` is asked for the interface language
+// at each upload, so a language switch reaches the next error text.
+DictationServices dictationServices(bridge::Bridge *bridge, QNetworkAccessManager &network,
+                                    std::function<i18n::Translator()> texts, ClipboardWriter clipboard,
+                                    AudioInput input, std::function<void(AudioStream &)> opened = {});
 
 DictationStartContext dictationStartContext(const DesktopSettings &settings, const QStringList &dictionaryTerms);
 DictationStopContext dictationStopContext(const DesktopSettings &settings, Translate translate);

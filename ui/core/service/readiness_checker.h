@@ -39,6 +39,7 @@ public:
 
     ReadinessState state() const { return readinessState(report_, lastCheckFailed_); }
     const std::optional<ReadinessReport> &report() const { return report_; }
+    bool lastCheckFailed() const { return lastCheckFailed_; }
     // Why the last check failed; empty when it did not.
     const QString &lastError() const { return lastError_; }
 

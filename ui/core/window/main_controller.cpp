@@ -30,7 +30,7 @@ QString nowIso()
 }  // namespace
 
 MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent)
-    : QObject(parent), bridge_(bridge), local_(local), session_(session), settings_(loadSettings(local)),
+    : SettingsHost(parent), bridge_(bridge), local_(local), session_(session), settings_(loadSettings(local)),
       texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())), readiness_(network_, texts_),
       account_(network_, bridge_, settings_.backendUrl), sync_(network_, local_, settings_.backendUrl)
 {
@@ -46,7 +46,7 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     snippets_ = loadSnippets(local_);
 
     engine_ = std::make_unique<DictationEngine>(dictationServices(
-        bridge_, network_, texts_, [](const QString &text) { return writeClipboardText(text); },
+        bridge_, network_, [this] { return texts_; }, [](const QString &text) { return writeClipboardText(text); },
         AudioInput::fromEnvironment()));
     connectEngine();
 
@@ -311,10 +311,9 @@ void MainController::windowActivated()
 
 // ---- hotkey -------------------------------------------------------------
 
-QString MainController::aboutSummary() const
+QString MainController::appVersion() const
 {
-    const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QString() : QStringLiteral("Orvik ") + version;
+    return QCoreApplication::applicationVersion();
 }
 
 void MainController::refreshIntegrationReport()
@@ -615,6 +614,58 @@ void MainController::saveLiveSettings()
     if (account_.signedIn() && syncedSettingsOf(settings_) != before)
         sync_.settingsChanged(account_.sessionToken(), syncedSettingsOf(settings_));
     refreshCard();
+}
+
+std::optional<QString> MainController::updateSettings(const std::function<void(DesktopSettings &)> &edit)
+{
+    DesktopSettings next = settings_;
+    edit(next);
+    const auto valid = validateSettings(next);
+    if (!valid)
+        return valid.error();
+    const DesktopSettings before = settings_;
+    settings_ = *valid;
+    settings_.authToken = before.authToken;
+    if (settings_ == before)
+        return std::nullopt;
+    saveLiveSettings();
+    if (settings_.hotkey != before.hotkey) {
+        registerDictationHotkey();
+        refreshIntegrationReport();
+    }
+    if (settings_.uiLanguage != before.uiLanguage) {
+        // Every reference to the translator sees the new language at once.
+        texts_ = i18n::Translator(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag()));
+        readiness_.setTranslator(texts_);
+        refreshCard();
+        Q_EMIT languageChanged();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> MainController::setHotkey(const QString &hotkey)
+{
+    return updateSettings([&hotkey](DesktopSettings &s) { s.hotkey = hotkey; });
+}
+
+void MainController::wordsChanged()
+{
+    dictionaryTerms_ = loadTerms(local_);
+    snippets_ = loadSnippets(local_);
+    Q_EMIT changed();
+}
+
+void MainController::resetAllSettings()
+{
+    resetSettings(local_);
+    Q_EMIT reloadRequested();
+}
+
+ServiceStatus MainController::serviceStatus() const
+{
+    if (readiness_.lastCheckFailed())
+        return ServiceStatus::Unreachable;
+    return readiness_.report() ? ServiceStatus::Connected : ServiceStatus::Unknown;
 }
 
 void MainController::applySyncedSettings(const SyncedSettings &synced)

@@ -16,6 +16,7 @@
 #include "ui/core/settings/settings.h"
 #include "ui/core/settings/settings_sync.h"
 #include "ui/core/window/copy_action.h"
+#include "ui/features/settings_screens/settings_host.h"
 #include "ui/i18n/translator.h"
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@
 
 namespace orvik::ui {
 
-class MainController final : public QObject, private DeliveryTarget {
+class MainController final : public SettingsHost, private DeliveryTarget {
     Q_OBJECT
 public:
     static constexpr int kNoticeMs = 4500;
@@ -46,25 +47,28 @@ public:
     bool startupFinished() const { return startupFinished_; }
 
     const DictationCardState &cardState() const { return card_; }
-    const DesktopSettings &settings() const { return settings_; }
-    const i18n::Translator &texts() const { return texts_; }
+    const DesktopSettings &settings() const override { return settings_; }
+    const i18n::Translator &texts() const override { return texts_; }
     const QStringList &diagnostics() const { return log_.lines(); }
-    bool hotkeyRegistered() const { return hotkeyRegistered_; }
-    bool recordingActive() const { return recordingActive_; }
+    bool hotkeyRegistered() const override { return hotkeyRegistered_; }
+    bool hotkeyRegistrationFailed() const override { return hotkeyFailed_; }
+    bool recordingActive() const override { return recordingActive_; }
+    ServiceStatus serviceStatus() const override;
     bool readinessKnown() const { return readiness_.state() != ReadinessState::Unknown; }
     // "Dictating m:ss" while recording, "Writing…" while finishing, else empty.
     QString headerStatus() const;
-    QNetworkAccessManager &network() { return network_; }
+    QNetworkAccessManager &network() override { return network_; }
+    Storage &localStorage() override { return local_; }
     // The desktop integration report as last asked, with the hotkey entry
     // following the registration; empty until asked.
-    const QJsonObject &integrationReport() const { return integration_; }
-    // "Orvik <version>" for the About summary; empty while unknown.
-    QString aboutSummary() const;
+    const QJsonObject &integrationReport() const override { return integration_; }
     // Asks the native layer for the integration report again.
-    void refreshIntegrationReport();
-    bridge::Bridge *bridge() const { return bridge_; }
+    void refreshIntegrationReport() override;
+    const QList<LatencyRecord> &latencyRecords() const override { return latency_; }
+    QString appVersion() const override;
+    bridge::Bridge *bridge() const override { return bridge_; }
 
-    AccountSession &account() { return account_; }
+    AccountSession &account() override { return account_; }
     SettingsSync &settingsSync() { return sync_; }
     // The window is hidden or closing: a waiting settings change goes now.
     void flushSettingsSync() { sync_.flushPending(); }
@@ -85,9 +89,18 @@ public:
     void registerDictationHotkey();
     void appendDiagnostic(const QString &line);
 
+    // Settings edits (the settings rooms).
+    std::optional<QString> updateSettings(const std::function<void(DesktopSettings &)> &edit) override;
+    std::optional<QString> setHotkey(const QString &hotkey) override;
+    void wordsChanged() override;
+    void resetAllSettings() override;
+    void showDictation() override { Q_EMIT dictationViewRequested(); }
+
 Q_SIGNALS:
-    void changed();
     void historyRequested();
+    void dictationViewRequested();
+    // The window starts again from step one (a settings reset).
+    void reloadRequested();
     void settingsRequested(const QString &room);  // "" for the room list
     void startupCompleted();
 
@@ -167,6 +180,7 @@ private:
     bool startupFinished_ = false;
     QJsonObject integration_;
     QJsonObject hotkeyEntry_;  // what the last registration found
+    QList<LatencyRecord> latency_;
 };
 
 }  // namespace orvik::ui

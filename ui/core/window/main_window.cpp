@@ -2,6 +2,8 @@
 
 #include "ui/core/card/dictation_card.h"
 #include "ui/core/widgets/view_style.h"
+#include "ui/features/settings_screens/settings_catalogue.h"
+#include "ui/features/settings_screens/settings_screen.h"
 #include "ui/i18n/locale.h"
 
 #include <QApplication>
@@ -50,38 +52,12 @@ bool isEditableField(const QObject *object)
     return object && object->property("hotkeyCapture").toBool();
 }
 
-// "languageModes" → "app.room.language_modes".
-QString roomTitleKey(const QString &room)
-{
-    QString key = QStringLiteral("app.room.");
-    for (const QChar c : room) {
-        if (c.isUpper())
-            key += u'_' + c.toLower();
-        else
-            key += c;
-    }
-    return key;
-}
-
-const QStringList &rooms()
-{
-    static const QStringList kRooms{QStringLiteral("account"),       QStringLiteral("general"),
-                                    QStringLiteral("languageModes"), QStringLiteral("hotkey"),
-                                    QStringLiteral("output"),        QStringLiteral("privacyHistory"),
-                                    QStringLiteral("words"),         QStringLiteral("connectedAdvanced"),
-                                    QStringLiteral("about")};
-    return kRooms;
-}
-
 }  // namespace
 
 MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent)
     : QWidget(parent), controller_(new MainController(bridge, local, session, this))
 {
     setObjectName(QStringLiteral("mainWindowView"));
-    const i18n::Translator &texts = controller_->texts();
-    setLayoutDirection(texts.layoutDirection());
-
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -93,10 +69,10 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     auto *wordmark = makeWordmark(QStringLiteral("wordmark"), 1.15, header);
     headerStatus_ = new QLabel(header);
     headerStatus_->setObjectName(QStringLiteral("headerStatus"));
-    historyButton_ = new QPushButton(texts.t(QStringLiteral("app.nav.history")), header);
-    historyButton_->setToolTip(texts.t(QStringLiteral("app.nav.history_title")));
-    settingsButton_ = new QPushButton(texts.t(QStringLiteral("app.nav.settings")), header);
-    settingsButton_->setToolTip(texts.t(QStringLiteral("app.nav.settings_title")));
+    historyButton_ = new QPushButton(header);
+    historyButton_->setObjectName(QStringLiteral("historyButton"));
+    settingsButton_ = new QPushButton(header);
+    settingsButton_->setObjectName(QStringLiteral("settingsButton"));
     headerRow->addWidget(wordmark);
     headerRow->addStretch();
     headerRow->addWidget(headerStatus_);
@@ -106,23 +82,31 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
 
     pages_ = new QStackedWidget(this);
     card_ = new DictationCard(pages_);
-    card_->setTranslator(texts);
     pages_->addWidget(card_);
 
     overlay_ = new QWidget(pages_);
     auto *overlayColumn = new QVBoxLayout(overlay_);
     overlayColumn->setContentsMargins(20, 8, 20, 20);
     auto *overlayHeader = new QHBoxLayout;
-    backButton_ = new QPushButton(texts.t(QStringLiteral("app.nav.back")), overlay_);
+    backButton_ = new QPushButton(overlay_);
+    backButton_->setObjectName(QStringLiteral("backButton"));
     overlayTitle_ = new QLabel(overlay_);
     overlayTitle_->setObjectName(QStringLiteral("overlayTitle"));
     overlayHeader->addWidget(backButton_);
     overlayHeader->addWidget(overlayTitle_, 1);
     overlayColumn->addLayout(overlayHeader);
-    overlayBody_ = new QLabel(overlay_);
-    overlayBody_->setWordWrap(true);
-    overlayBody_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-    overlayColumn->addWidget(overlayBody_, 1);
+    overlayNotice_ = new QLabel(overlay_);
+    overlayNotice_->setObjectName(QStringLiteral("overlayNotice"));
+    overlayNotice_->setWordWrap(true);
+    overlayColumn->addWidget(overlayNotice_);
+    overlayPages_ = new QStackedWidget(overlay_);
+    historyBody_ = new QLabel(overlayPages_);
+    historyBody_->setWordWrap(true);
+    historyBody_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    overlayPages_->addWidget(historyBody_);
+    settingsScreen_ = new SettingsScreen(*controller_, overlayPages_);
+    overlayPages_->addWidget(settingsScreen_);
+    overlayColumn->addWidget(overlayPages_, 1);
     pages_->addWidget(overlay_);
     outer->addWidget(pages_, 1);
 
@@ -149,6 +133,14 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     connect(c, &MainController::historyRequested, this, [this] { openHistory(); });
     connect(c, &MainController::settingsRequested, this, [this](const QString &room) { openSettings(room); });
     connect(c, &MainController::startupCompleted, this, &MainWindowView::fadeSplash);
+    connect(c, &MainController::languageChanged, this, &MainWindowView::retranslate);
+    connect(c, &MainController::dictationViewRequested, this, [this] {
+        if (view_ != View::Record)
+            back();
+        if (view_ != View::Record)
+            back();
+    });
+    connect(settingsScreen_, &SettingsScreen::roomRequested, this, [this](const QString &room) { openSettings(room); });
     connect(card_, &DictationCard::startDictationRequested, c, &MainController::toggleDictation);
     connect(card_, &DictationCard::stopDictationRequested, c, &MainController::toggleDictation);
     connect(card_, &DictationCard::copyRequested, c, [c] { c->copyCurrent(CopyKind::Copy); });
@@ -181,6 +173,7 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
             [this] { openSettings(QStringLiteral("privacyHistory")); });
     connect(card_, &DictationCard::changeHotkeyRequested, this, [this] { openSettings(QStringLiteral("hotkey")); });
 
+    retranslate();
     qApp->installEventFilter(this);
     // Start-up (network plugins, the microphone warm-up, hotkeys, the
     // session) runs after the window's first frame, so that it never delays
@@ -199,6 +192,24 @@ MainWindowView::~MainWindowView()
     qApp->removeEventFilter(this);
 }
 
+void MainWindowView::retranslate()
+{
+    const i18n::Translator &texts = controller_->texts();
+    setLayoutDirection(texts.layoutDirection());
+    historyButton_->setText(texts.t(QStringLiteral("app.nav.history")));
+    historyButton_->setToolTip(texts.t(QStringLiteral("app.nav.history_title")));
+    settingsButton_->setText(texts.t(QStringLiteral("app.nav.settings")));
+    settingsButton_->setToolTip(texts.t(QStringLiteral("app.nav.settings_title")));
+    backButton_->setText(texts.t(QStringLiteral("app.nav.back")));
+    card_->setTranslator(texts);
+    historyBody_->setText(texts.t(QStringLiteral("app.history.coming")));
+    if (view_ == View::History)
+        overlayTitle_->setText(texts.t(QStringLiteral("app.nav.history")));
+    else if (view_ == View::Settings)
+        overlayTitle_->setText(texts.t(room_.isEmpty() ? QStringLiteral("app.nav.settings") : roomTitleKey(room_)));
+    render();
+}
+
 void MainWindowView::render()
 {
     card_->setState(controller_->cardState());
@@ -207,6 +218,9 @@ void MainWindowView::render()
     headerStatus_->setVisible(!status.isEmpty());
     historyButton_->setVisible(status.isEmpty() && controller_->cardState().signedIn);
     settingsButton_->setVisible(status.isEmpty());
+    const QString notice = controller_->settingsSync().notice();
+    overlayNotice_->setText(notice);
+    overlayNotice_->setVisible(view_ == View::Settings && !notice.isEmpty());
     if (splash_)
         splash_->setGeometry(rect());
 }
@@ -248,18 +262,13 @@ void MainWindowView::showView(View view)
     pages_->setCurrentWidget(overlay_);
     if (view == View::History) {
         overlayTitle_->setText(texts.t(QStringLiteral("app.nav.history")));
-        overlayBody_->setText(texts.t(QStringLiteral("app.history.coming")));
-    } else if (room_.isEmpty()) {
-        overlayTitle_->setText(texts.t(QStringLiteral("app.nav.settings")));
-        QStringList lines;
-        for (const QString &room : rooms())
-            lines << texts.t(roomTitleKey(room));
-        overlayBody_->setText(lines.join(u'\n'));
+        overlayPages_->setCurrentWidget(historyBody_);
+        backButton_->setFocus();
     } else {
-        overlayTitle_->setText(texts.t(roomTitleKey(room_)));
-        overlayBody_->clear();
+        overlayTitle_->setText(texts.t(room_.isEmpty() ? QStringLiteral("app.nav.settings") : roomTitleKey(room_)));
+        overlayPages_->setCurrentWidget(settingsScreen_);
     }
-    backButton_->setFocus();
+    render();
 }
 
 void MainWindowView::openHistory(bool)
@@ -271,17 +280,28 @@ void MainWindowView::openHistory(bool)
 
 void MainWindowView::openSettings(const QString &room)
 {
+    const bool changedRoom = room != room_ || view_ != View::Settings;
     if (room != room_)
         ++roomRevision_;
     room_ = room;
+    if (changedRoom || settingsScreen_->currentRoom() != room) {
+        if (room.isEmpty())
+            settingsScreen_->showHome();
+        else
+            settingsScreen_->showRoom(room);
+    }
     showView(View::Settings);
+    // A new room or the room list takes focus at its first control.
+    if (changedRoom)
+        settingsScreen_->focusFirst();
 }
 
 void MainWindowView::back()
 {
     if (view_ == View::Settings && !room_.isEmpty()) {
-        room_.clear();
+        const QString left = std::exchange(room_, QString());
         ++roomRevision_;
+        settingsScreen_->showHome(left);  // the row of the room just left has focus
         showView(View::Settings);
         return;
     }
@@ -367,6 +387,9 @@ void MainWindowRoot::rebuild()
     try {
         view_ = new MainWindowView(bridge_, local_, session_, this);
         layout()->addWidget(view_);
+        // A settings reset starts the window again from its defaults.
+        connect(&view_->controller(), &MainController::reloadRequested, this,
+                [this] { QTimer::singleShot(0, this, &MainWindowRoot::rebuild); });
     } catch (const std::exception &) {
         showFallback();
     }

@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace orvik::ui {
 
 class DictationCard;
+class SettingsScreen;
 
 class MainWindowView final : public QWidget {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
 
     MainController &controller() { return *controller_; }
     DictationCard &card() { return *card_; }
+    SettingsScreen &settingsScreen() { return *settingsScreen_; }
     View view() const { return view_; }
     bool splashVisible() const { return splash_ != nullptr; }
 
@@ -39,6 +41,7 @@ protected:
 
 private:
     void render();
+    void retranslate();
     void showView(View view);
     void fadeSplash();
     bool handleKey(QObject *target, QKeyEvent *key);
@@ -52,7 +55,10 @@ private:
     QStackedWidget *pages_;
     QWidget *overlay_;
     QLabel *overlayTitle_;
-    QLabel *overlayBody_;
+    QLabel *overlayNotice_;
+    QStackedWidget *overlayPages_;
+    QLabel *historyBody_;
+    SettingsScreen *settingsScreen_;
     QPushButton *backButton_;
     QPointer<QWidget> splash_;
     QPointer<QWidget> returnFocus_;
