@@ -347,6 +347,19 @@ constexpr StringEntry kTexts[] = {
     {"settings.home.rooms", "Settings rooms"},
     {"settings.home.results", "Settings search results"},
     {"settings.home.no_match", "No settings match that search."},
+    {"settings.account.avatar", "Account initials"},
+    {"settings.account.usage_bar", "Minutes used today"},
+    {"settings.account.devices_list", "Registered devices"},
+    {"settings.account.device_added", "Added {date} · {platform}"},
+    {"settings.account.this_device", " · this device"},
+    {"settings.account.access_revoked", " · access revoked"},
+    {"settings.account.current_device_alone", "{platform} · this device · Added {date}"},
+    {"settings.account.date_unavailable", "date unavailable"},
+    {"settings.account.keychain_save_failed", "Orvik could not save your sign-in to the system keychain. Your sign-in may not survive closing the app."},
+    {"settings.account.keychain_load_failed", "Orvik could not read your sign-in from the system keychain. Your sign-in may not survive closing the app."},
+    {"settings.account.try_saving_again", "Try saving again"},
+    {"settings.account.signed_out", "Sign in from the main dictation screen to view your account."},
+    {"settings.account.back_to_dictation", "Back to dictation"},
 };
 
 // The Linux wording of texts that name the Windows key.

@@ -343,6 +343,19 @@ constexpr StringEntry kTexts[] = {
     {"settings.home.rooms", "חדרי ההגדרות"},
     {"settings.home.results", "תוצאות החיפוש בהגדרות"},
     {"settings.home.no_match", "אין הגדרות שמתאימות לחיפוש."},
+    {"settings.account.avatar", "ראשי התיבות של החשבון"},
+    {"settings.account.usage_bar", "דקות שנוצלו היום"},
+    {"settings.account.devices_list", "מכשירים רשומים"},
+    {"settings.account.device_added", "נוסף {date} · {platform}"},
+    {"settings.account.this_device", " · המכשיר הזה"},
+    {"settings.account.access_revoked", " · הגישה בוטלה"},
+    {"settings.account.current_device_alone", "{platform} · המכשיר הזה · נוסף {date}"},
+    {"settings.account.date_unavailable", "התאריך אינו זמין"},
+    {"settings.account.keychain_save_failed", "Orvik לא הצליח לשמור את פרטי הכניסה שלך במחזיק המפתחות של המערכת. ייתכן שהכניסה לא תישמר אחרי סגירת האפליקציה."},
+    {"settings.account.keychain_load_failed", "Orvik לא הצליח לקרוא את פרטי הכניסה שלך ממחזיק המפתחות של המערכת. ייתכן שהכניסה לא תישמר אחרי סגירת האפליקציה."},
+    {"settings.account.try_saving_again", "נסה לשמור שוב"},
+    {"settings.account.signed_out", "היכנס ממסך ההכתבה הראשי כדי לראות את החשבון שלך."},
+    {"settings.account.back_to_dictation", "חזרה להכתבה"},
 };
 
 // The Linux wording of texts that name the Windows key.

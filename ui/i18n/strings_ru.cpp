@@ -353,6 +353,19 @@ constexpr StringEntry kTexts[] = {
     {"settings.home.rooms", "Разделы настроек"},
     {"settings.home.results", "Результаты поиска настроек"},
     {"settings.home.no_match", "Нет настроек по этому запросу."},
+    {"settings.account.avatar", "Инициалы аккаунта"},
+    {"settings.account.usage_bar", "Минуты, использованные сегодня"},
+    {"settings.account.devices_list", "Зарегистрированные устройства"},
+    {"settings.account.device_added", "Добавлено {date} · {platform}"},
+    {"settings.account.this_device", " · это устройство"},
+    {"settings.account.access_revoked", " · доступ отозван"},
+    {"settings.account.current_device_alone", "{platform} · это устройство · Добавлено {date}"},
+    {"settings.account.date_unavailable", "дата недоступна"},
+    {"settings.account.keychain_save_failed", "Orvik не удалось сохранить вход в системной связке ключей. Вход может не сохраниться после закрытия приложения."},
+    {"settings.account.keychain_load_failed", "Orvik не удалось прочитать вход из системной связки ключей. Вход может не сохраниться после закрытия приложения."},
+    {"settings.account.try_saving_again", "Попробовать сохранить снова"},
+    {"settings.account.signed_out", "Войдите на главном экране диктовки, чтобы увидеть свой аккаунт."},
+    {"settings.account.back_to_dictation", "Назад к диктовке"},
 };
 
 // The Linux wording of texts that name the Windows key.
