@@ -52,9 +52,11 @@ public:
         const QString chevron = rtl ? QStringLiteral("‹") : QStringLiteral("›");
         const int chevronWidth = metrics.horizontalAdvance(chevron) + 8;
         const QRect textBox = rtl ? box.adjusted(chevronWidth, 0, 0, 0) : box.adjusted(0, 0, -chevronWidth, 0);
-        const Qt::Alignment leading = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        // The painter follows the row's direction and mirrors these.
+        const Qt::Alignment leading = Qt::AlignVCenter | Qt::AlignLeft;
 
         painter->save();
+        painter->setLayoutDirection(option.direction);
         painter->setPen(option.palette.color(role));
         const QString title = index.data(Qt::DisplayRole).toString();
         const QString summary = index.data(kSummaryRole).toString();
@@ -71,7 +73,7 @@ public:
             painter->drawText(bottom, leading, metrics.elidedText(summary, Qt::ElideRight, textBox.width()));
         }
         painter->setPen(option.palette.color(role));
-        painter->drawText(box, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight), chevron);
+        painter->drawText(box, Qt::AlignVCenter | Qt::AlignRight, chevron);
         painter->restore();
     }
 };

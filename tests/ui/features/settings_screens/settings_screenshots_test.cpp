@@ -2,6 +2,7 @@
 // window's default and smallest sizes: saved for people to look at, and
 // checked to fit the window's width.
 
+#include "tests/support/bridge_helpers.h"
 #include "tests/support/fake_bridge.h"
 #include "ui/core/window/main_window.h"
 #include "ui/features/settings_screens/settings_catalogue.h"
@@ -28,6 +29,10 @@ TEST(SettingsScreenshots, EveryRoomFitsTheWindowInBothDirections)
         settings.uiLanguage = QString::fromLatin1(locale);
         saveSettings(local, settings);
         MainWindowView view(&bridge, local, session);
+        view.resize(380, 560);
+        view.show();
+        // Start-up ends with the splash faded away.
+        ASSERT_TRUE(orvik::test::spin_until([&] { return !view.splashVisible(); }));
         for (const QSize size : {QSize(380, 560), QSize(340, 480)}) {
             view.resize(size);
             view.show();
