@@ -15,28 +15,33 @@ QString accountInitials(const QString &email)
     return local.isEmpty() ? QStringLiteral("?") : local.left(2).toUpper();
 }
 
-QString deviceDateText(const QString &isoTime)
+QString deviceDateText(const QString &isoTime, const i18n::Translator &texts)
 {
     const QDateTime time = QDateTime::fromString(isoTime.trimmed(), Qt::ISODateWithMs);
     if (!time.isValid())
-        return QStringLiteral("date unavailable");
+        return texts.t(QStringLiteral("settings.account.date_unavailable"));
     return QLocale(QLocale::English, QLocale::UnitedStates)
         .toString(time.toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
 }
 
-QString deviceLine(const DeviceRecord &device)
+QString deviceLine(const DeviceRecord &device, const i18n::Translator &texts)
 {
-    QString line = QStringLiteral("Added %1 · %2").arg(deviceDateText(device.createdAt), device.platform);
+    QString line = i18n::fillTemplate(texts.t(QStringLiteral("settings.account.device_added")),
+                                      QStringLiteral("{date}"), deviceDateText(device.createdAt, texts));
+    line = i18n::fillTemplate(line, QStringLiteral("{platform}"), device.platform);
     if (device.current)
-        line += QStringLiteral(" · this device");
+        line += texts.t(QStringLiteral("settings.account.this_device"));
     if (device.revokedAt)
-        line += QStringLiteral(" · access revoked");
+        line += texts.t(QStringLiteral("settings.account.access_revoked"));
     return line;
 }
 
-QString currentDeviceLine(const AuthContext &context)
+QString currentDeviceLine(const AuthContext &context, const i18n::Translator &texts)
 {
-    return QStringLiteral("%1 · this device · Added date unavailable").arg(context.device.platform);
+    const QString line = i18n::fillTemplate(texts.t(QStringLiteral("settings.account.current_device_alone")),
+                                            QStringLiteral("{platform}"), context.device.platform);
+    return i18n::fillTemplate(line, QStringLiteral("{date}"),
+                              texts.t(QStringLiteral("settings.account.date_unavailable")));
 }
 
 }  // namespace orvik::ui

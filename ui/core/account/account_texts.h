@@ -3,6 +3,7 @@
 // warnings, and how the Account room shows the user and the devices.
 
 #include "ui/core/account/auth_context.h"
+#include "ui/i18n/translator.h"
 
 #include <QString>
 
@@ -26,14 +27,15 @@ QString checkEmailMessage(const QString &email);
 // when there are none.
 QString accountInitials(const QString &email);
 
-// "Jan 5, 2026" in local time, or "date unavailable".
-QString deviceDateText(const QString &isoTime);
+// "Jan 5, 2026" in local time (always in English month names), or "date
+// unavailable" in the interface language.
+QString deviceDateText(const QString &isoTime, const i18n::Translator &texts);
 
 // "Added <date> · <platform>", then " · this device" or " · access revoked".
-QString deviceLine(const DeviceRecord &device);
+QString deviceLine(const DeviceRecord &device, const i18n::Translator &texts);
 
 // The signed-in device alone, for an empty list:
 // "<platform> · this device · Added date unavailable".
-QString currentDeviceLine(const AuthContext &context);
+QString currentDeviceLine(const AuthContext &context, const i18n::Translator &texts);
 
 }  // namespace orvik::ui

@@ -5,6 +5,12 @@
 #ifndef ORVIK_DEFAULT_BACKEND_URL
 #error "ORVIK_DEFAULT_BACKEND_URL comes from the CMake cache variable of the same name"
 #endif
+#ifndef ORVIK_WEB_DASHBOARD_URL
+#error "ORVIK_WEB_DASHBOARD_URL comes from the CMake cache variable of the same name"
+#endif
+#if !defined(ORVIK_CHANGELOG_URL) || !defined(ORVIK_PRIVACY_POLICY_URL)
+#error "ORVIK_CHANGELOG_URL and ORVIK_PRIVACY_POLICY_URL come from the CMake cache variables of the same names"
+#endif
 
 namespace orvik::ui {
 
@@ -16,6 +22,21 @@ QString defaultBackendUrl()
         return fromEnvironment;
 #endif
     return QStringLiteral(ORVIK_DEFAULT_BACKEND_URL);
+}
+
+QString changelogUrl()
+{
+    return QStringLiteral(ORVIK_CHANGELOG_URL);
+}
+
+QString privacyPolicyUrl()
+{
+    return QStringLiteral(ORVIK_PRIVACY_POLICY_URL);
+}
+
+QString webDashboardUrl()
+{
+    return QStringLiteral(ORVIK_WEB_DASHBOARD_URL);
 }
 
 }  // namespace orvik::ui

@@ -9,6 +9,15 @@ namespace orvik::ui {
 // Developer builds let the environment variable ORVIK_BACKEND_URL replace it.
 QString defaultBackendUrl();
 
+// The product's release notes and privacy policy pages (the CMake cache
+// variables ORVIK_CHANGELOG_URL and ORVIK_PRIVACY_POLICY_URL).
+QString changelogUrl();
+QString privacyPolicyUrl();
+
+// The account's page on the service's web site (the CMake cache variable
+// ORVIK_WEB_DASHBOARD_URL).
+QString webDashboardUrl();
+
 }  // namespace orvik::ui
 
 namespace orvik::ui {

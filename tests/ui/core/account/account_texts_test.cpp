@@ -18,19 +18,21 @@ TEST(AccountTexts, InitialsComeFromTheAddressBeforeTheAt)
 
 TEST(AccountTexts, DeviceLineSaysWhenItWasAddedAndWhetherItIsThisOneOrRevoked)
 {
+    const i18n::Translator english(QStringLiteral("en"));
     DeviceRecord device{"d", "PC", "linux", "2026-01-05T12:00:00Z", std::nullopt, true};
-    EXPECT_EQ(deviceLine(device), "Added Jan 5, 2026 · linux · this device");
+    EXPECT_EQ(deviceLine(device, english), "Added Jan 5, 2026 · linux · this device");
     device.current = false;
     device.revokedAt = "2026-02-01T00:00:00Z";
     device.createdAt = "yesterday";
-    EXPECT_EQ(deviceLine(device), "Added date unavailable · linux · access revoked");
+    EXPECT_EQ(deviceLine(device, english), "Added date unavailable · linux · access revoked");
 }
 
 TEST(AccountTexts, CurrentDeviceLine)
 {
+    const i18n::Translator english(QStringLiteral("en"));
     AuthContext context;
     context.device.platform = "mac";
-    EXPECT_EQ(currentDeviceLine(context), "mac · this device · Added date unavailable");
+    EXPECT_EQ(currentDeviceLine(context, english), "mac · this device · Added date unavailable");
 }
 
 }  // namespace
