@@ -401,6 +401,9 @@ constexpr StringEntry kTexts[] = {
     {"shortcuts.open_history_search", "Open History search"},
     {"shortcuts.open_compose", "Open Compose"},
     {"shortcuts.back", "Back"},
+    {"settings.output.test_field", "Test paste field"},
+    {"settings.output.test_field_placeholder", "The test text appears here"},
+    {"settings.language.output_empty", "Enter the language to write in."},
 };
 
 // The Linux wording of texts that name the Windows key.

@@ -397,6 +397,9 @@ constexpr StringEntry kTexts[] = {
     {"shortcuts.open_history_search", "חיפוש בהיסטוריה"},
     {"shortcuts.open_compose", "פתיחת חיבור טקסט"},
     {"shortcuts.back", "חזרה"},
+    {"settings.output.test_field", "שדה בדיקת ההדבקה"},
+    {"settings.output.test_field_placeholder", "טקסט הבדיקה יופיע כאן"},
+    {"settings.language.output_empty", "הזינו את השפה שבה לכתוב."},
 };
 
 // The Linux wording of texts that name the Windows key.

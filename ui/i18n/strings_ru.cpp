@@ -407,6 +407,9 @@ constexpr StringEntry kTexts[] = {
     {"shortcuts.open_history_search", "Поиск по истории"},
     {"shortcuts.open_compose", "Открыть составление"},
     {"shortcuts.back", "Назад"},
+    {"settings.output.test_field", "Поле проверки вставки"},
+    {"settings.output.test_field_placeholder", "Здесь появится проверочный текст"},
+    {"settings.language.output_empty", "Укажите язык, на котором писать."},
 };
 
 // The Linux wording of texts that name the Windows key.

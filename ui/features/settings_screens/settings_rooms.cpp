@@ -1,6 +1,9 @@
 #include "ui/features/settings_screens/settings_rooms.h"
 
 #include "ui/features/settings_screens/account_room.h"
+#include "ui/features/settings_screens/general_room.h"
+#include "ui/features/settings_screens/language_room.h"
+#include "ui/features/settings_screens/output_room.h"
 
 #include <QVBoxLayout>
 
@@ -10,6 +13,12 @@ QWidget *makeSettingsRoom(const QString &roomId, SettingsHost &host, QWidget *pa
 {
     if (roomId == QLatin1StringView("account"))
         return makeAccountRoom(host, parent);
+    if (roomId == QLatin1StringView("general"))
+        return makeGeneralRoom(host, parent);
+    if (roomId == QLatin1StringView("languageModes"))
+        return makeLanguageRoom(host, parent);
+    if (roomId == QLatin1StringView("output"))
+        return makeOutputRoom(host, parent);
     auto *room = new QWidget(parent);
     room->setObjectName(roomId + QStringLiteral("Room"));
     new QVBoxLayout(room);

@@ -1,0 +1,54 @@
+#pragma once
+// Pieces the settings rooms are built from: section headings, hints, and a
+// column of exclusive choices where each option shows a label with a
+// description beneath it.
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QRadioButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QVBoxLayout;
+
+namespace orvik::ui {
+
+// A section heading, bold, in the room's column.
+QLabel *addHeading(QBoxLayout *column, const QString &text);
+// A word-wrapped hint in the quieter colour.
+QLabel *addHint(QBoxLayout *column, const QString &text);
+
+// One exclusive choice per value, in the order added; picking one calls
+// `picked` with its value. The group is a widget of its own so that it can
+// be named and disabled as a whole.
+class ChoiceColumn final : public QWidget {
+    Q_OBJECT
+public:
+    ChoiceColumn(const QString &accessibleName, std::function<void(const QString &)> picked, QWidget *parent);
+
+    // A choice reading `label`, with `description` beneath it when given.
+    // With `markCurrent`, a check mark at the trailing edge shows the
+    // current choice as well.
+    QRadioButton *addChoice(const QString &value, const QString &label, const QString &description = QString(),
+                            bool markCurrent = false);
+    // Checks the choice of `value` without calling `picked`; none when it is
+    // not one of them.
+    void setCurrent(const QString &value);
+    QString current() const;
+
+private:
+    struct Choice {
+        QString value;
+        QRadioButton *button;
+        QLabel *mark;
+    };
+    QVBoxLayout *column_;
+    QButtonGroup group_;
+    QList<Choice> choices_;
+    std::function<void(const QString &)> picked_;
+};
+
+}  // namespace orvik::ui
