@@ -11,6 +11,7 @@
 #include "ui/core/service/readiness.h"
 #include "ui/features/dictionary/custom_dictionary.h"
 #include "ui/features/rewrite/rewrite_client.h"
+#include "ui/features/settings_screens/latency_summary.h"
 #include "ui/i18n/locale.h"
 
 #include <QCoreApplication>
@@ -518,8 +519,12 @@ void MainController::onRecordingEnded()
 
 void MainController::recordChunkTiming(const std::optional<QJsonObject> &receipt, const QString &provider)
 {
-    if (receipt)
+    if (receipt) {
         card_.privacyReceipt = receipt;
+        keepLatencyRecord(latency_,
+                          latencyRecordOf(QDateTime::currentDateTime(), *receipt, std::nullopt, std::nullopt, provider));
+        Q_EMIT changed();
+    }
     appendDiagnostic(QStringLiteral("chunk transcribed by ") + provider);
 }
 
@@ -572,6 +577,12 @@ void MainController::keepResultDetails(const DictationResult &result)
     card_.privacyReceipt = result.privacyReceipt;
     if (result.endToEndMs)
         appendDiagnostic(QStringLiteral("delivered %1 ms after the stop").arg(*result.endToEndMs));
+    if (result.privacyReceipt) {
+        const std::optional<double> endToEnd =
+            result.endToEndMs ? std::optional<double>(static_cast<double>(*result.endToEndMs)) : std::nullopt;
+        keepLatencyRecord(latency_, latencyRecordOf(QDateTime::currentDateTime(), *result.privacyReceipt,
+                                                    result.stageTimings, endToEnd, result.provider.value_or(QString())));
+    }
 }
 
 bool MainController::writeClipboard(const QString &text)
