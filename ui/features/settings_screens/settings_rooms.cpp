@@ -1,10 +1,11 @@
 #include "ui/features/settings_screens/settings_rooms.h"
 
+#include "ui/features/settings_screens/about_room.h"
 #include "ui/features/settings_screens/account_room.h"
+#include "ui/features/settings_screens/advanced_room.h"
 #include "ui/features/settings_screens/general_room.h"
 #include "ui/features/settings_screens/language_room.h"
 #include "ui/features/settings_screens/output_room.h"
-#include "ui/features/settings_screens/words_room.h"
 
 #include <QVBoxLayout>
 
@@ -20,8 +21,10 @@ QWidget *makeSettingsRoom(const QString &roomId, SettingsHost &host, QWidget *pa
         return makeLanguageRoom(host, parent);
     if (roomId == QLatin1StringView("output"))
         return makeOutputRoom(host, parent);
-    if (roomId == QLatin1StringView("words"))
-        return makeWordsRoom(host, parent);
+    if (roomId == QLatin1StringView("connectedAdvanced"))
+        return makeAdvancedRoom(host, parent);
+    if (roomId == QLatin1StringView("about"))
+        return makeAboutRoom(host, parent);
     auto *room = new QWidget(parent);
     room->setObjectName(roomId + QStringLiteral("Room"));
     new QVBoxLayout(room);
