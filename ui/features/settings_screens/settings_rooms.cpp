@@ -6,6 +6,7 @@
 #include "ui/features/settings_screens/general_room.h"
 #include "ui/features/settings_screens/language_room.h"
 #include "ui/features/settings_screens/output_room.h"
+#include "ui/features/settings_screens/words_room.h"
 
 #include <QVBoxLayout>
 
@@ -25,6 +26,8 @@ QWidget *makeSettingsRoom(const QString &roomId, SettingsHost &host, QWidget *pa
         return makeAdvancedRoom(host, parent);
     if (roomId == QLatin1StringView("about"))
         return makeAboutRoom(host, parent);
+    if (roomId == QLatin1StringView("words"))
+        return makeWordsRoom(host, parent);
     auto *room = new QWidget(parent);
     room->setObjectName(roomId + QStringLiteral("Room"));
     new QVBoxLayout(room);
