@@ -47,9 +47,8 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
         &saved))
         << saved.toStdString();
 
-    // Alt+Space, the default, is the window manager's window menu here, as
-    // on many desktops; the user picked another combination, which the
-    // account keeps in step across devices.
+    // The user picked a combination of their own instead of the default,
+    // and the account keeps it in step across devices.
     orvik::ui::DesktopSettings settings = orvik::ui::defaultSettings();
     settings.hotkey = QStringLiteral("Ctrl+Shift+Space");
     settings.backendUrl = backend.url();

@@ -1,5 +1,7 @@
 #include "ui/core/settings/hotkey.h"
 
+#include "ui/core/settings/settings.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -147,7 +149,7 @@ std::optional<QString> normaliseHotkey(const QString &text)
 QString displayHotkey(const QString &hotkey, HostPlatform platform)
 {
     if (hotkey.trimmed().isEmpty())
-        return QStringLiteral("Alt+Space");
+        return defaultHotkey(platform);
     const bool mac = platform == HostPlatform::Mac;
     const QString commandKey = mac                                 ? QStringLiteral("Cmd")
                                : platform == HostPlatform::Windows ? QStringLiteral("Win")

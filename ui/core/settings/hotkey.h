@@ -28,7 +28,7 @@ std::optional<QString> normaliseHotkey(const QString &text);
 
 // The text shown to the user: modifier spellings in the platform's words
 // ("Cmd" on a Mac, "Win" on Windows, "Super" on Linux), the rest as typed.
-// A blank hotkey reads "Alt+Space".
+// A blank hotkey reads as the platform's default hotkey.
 QString displayHotkey(const QString &hotkey, HostPlatform platform = currentHostPlatform());
 
 }  // namespace orvik::ui

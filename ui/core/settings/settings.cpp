@@ -103,6 +103,11 @@ QMap<QString, QString> strategiesFrom(const QJsonValue &value)
 
 }  // namespace
 
+QString defaultHotkey(HostPlatform platform)
+{
+    return platform == HostPlatform::Linux ? QStringLiteral("Ctrl+Alt+Space") : QStringLiteral("Alt+Space");
+}
+
 DesktopSettings defaultSettings()
 {
     DesktopSettings s;
@@ -115,7 +120,7 @@ DesktopSettings defaultSettings()
     s.pasteBehavior = QStringLiteral("direct");
     s.autoCopy = true;
     s.storeHistory = false;
-    s.hotkey = QStringLiteral("Alt+Space");
+    s.hotkey = defaultHotkey();
     s.hotkeyBehavior = QStringLiteral("toggle");
     s.silenceSensitivity = QStringLiteral("medium");
     s.transcriptionModel = QStringLiteral("auto");

@@ -2,6 +2,7 @@
 // The user's dictation preferences: the settings record, its defaults,
 // validation and storage.
 
+#include "ui/core/base/host_platform.h"
 #include "ui/core/base/storage.h"
 
 #include <QJsonObject>
@@ -35,6 +36,15 @@ struct DesktopSettings {
 
     bool operator==(const DesktopSettings &) const = default;
 };
+
+// The dictation hotkey a new user starts with, and the one "Reset to
+// default" restores. Alt+Space on a Mac and on Windows. On Linux the
+// desktop takes Alt+Space (the window menu of GNOME, Xfce, MATE, Cinnamon
+// and openbox, the launcher of KDE Plasma), so a new user's first press
+// would never reach us; Ctrl+Alt+Space is left free by all of them and by
+// the usual input-method switchers (Super+Space, Ctrl+Space). Alt+Space
+// stays a valid choice everywhere.
+QString defaultHotkey(HostPlatform platform = currentHostPlatform());
 
 DesktopSettings defaultSettings();
 

@@ -143,7 +143,7 @@ DictationCardState withTranscript()
 DictationCardState withHints()
 {
     DictationCardState state = idleCard();
-    state.hotkey.clear();  // shown as Alt+Space
+    state.hotkey.clear();  // shown as the default, Ctrl+Alt+Space on Linux
     state.transcript = QStringLiteral("hi");
     state.firstWarning = QStringLiteral("Speech was quiet");
     state.notice = QStringLiteral("Copied to clipboard.");
@@ -419,10 +419,10 @@ TEST_F(DictationCardTest, TheHintRowCarriesTheWarningNoticeAndHotkeyFailure)
 {
     card.setState(withHints());
     const QStringList texts = shownTexts(card.hintRow());
-    EXPECT_TRUE(texts.contains(QStringLiteral("Press Alt+Space in any app"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Press Ctrl+Alt+Space in any app"))) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Speech was quiet")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Copied to clipboard.")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Alt+Space couldn't register.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ctrl+Alt+Space couldn't register.")));
 }
 
 TEST_F(DictationCardTest, AHotkeyThatCouldNotRegisterOffersToChangeIt)

@@ -85,8 +85,10 @@ TEST(Hotkey, DisplayUsesEachSystemsWords)
         {"cmd+option+k", "Cmd+Alt+k", "Win+Alt+k", "Super+Alt+k"},
         {" super + Win +Meta", "Cmd+Cmd+Cmd", "Win+Win+Win", "Super+Super+Super"},
         {"control+opt+F5", "Ctrl+Alt+F5", "Ctrl+Alt+F5", "Ctrl+Alt+F5"},
-        {"", "Alt+Space", "Alt+Space", "Alt+Space"},
-        {"  ", "Alt+Space", "Alt+Space", "Alt+Space"},
+        // Blank reads as the system's default hotkey.
+        {"", "Alt+Space", "Alt+Space", "Ctrl+Alt+Space"},
+        {"  ", "Alt+Space", "Alt+Space", "Ctrl+Alt+Space"},
+        {"Alt+Space", "Alt+Space", "Alt+Space", "Alt+Space"},
     };
     for (const auto &c : cases) {
         const QString hotkey = QString::fromUtf8(c.hotkey);

@@ -48,7 +48,11 @@ TEST(Settings, DefaultsAreTheWholeRecord)
     EXPECT_EQ(d.pasteBehavior, QStringLiteral("direct"));
     EXPECT_TRUE(d.autoCopy);
     EXPECT_FALSE(d.storeHistory);
-    EXPECT_EQ(d.hotkey, QStringLiteral("Alt+Space"));
+    // Alt+Space is the desktop's own on Linux; Ctrl+Alt+Space is free there.
+    EXPECT_EQ(d.hotkey, QStringLiteral("Ctrl+Alt+Space"));
+    EXPECT_EQ(defaultHotkey(HostPlatform::Linux), QStringLiteral("Ctrl+Alt+Space"));
+    EXPECT_EQ(defaultHotkey(HostPlatform::Windows), QStringLiteral("Alt+Space"));
+    EXPECT_EQ(defaultHotkey(HostPlatform::Mac), QStringLiteral("Alt+Space"));
     EXPECT_EQ(d.hotkeyBehavior, QStringLiteral("toggle"));
     EXPECT_EQ(d.silenceSensitivity, QStringLiteral("medium"));
     EXPECT_EQ(d.transcriptionModel, QStringLiteral("auto"));

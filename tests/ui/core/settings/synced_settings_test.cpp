@@ -13,11 +13,11 @@ TEST(SyncedSettings, SignatureIsTheCompactArrayOfTheSixValues)
 {
     DesktopSettings s = defaultSettings();
     EXPECT_EQ(syncedSettingsSignature(syncedSettingsOf(s)),
-              QStringLiteral(R"(["clean","auto","English","direct",true,"Alt+Space"])"));
+              QStringLiteral(R"(["clean","auto","English","direct",true,"Ctrl+Alt+Space"])"));
     s.outputLanguage = QStringLiteral("Français \"fr\"");
     s.autoCopy = false;
     EXPECT_EQ(syncedSettingsSignature(syncedSettingsOf(s)),
-              QStringLiteral(R"(["clean","auto","Français \"fr\"","direct",false,"Alt+Space"])"));
+              QStringLiteral(R"(["clean","auto","Français \"fr\"","direct",false,"Ctrl+Alt+Space"])"));
 }
 
 TEST(SyncedSettings, HistoryIsNotSynchronised)
