@@ -4,6 +4,7 @@
 #include "ui/features/settings_screens/account_room.h"
 #include "ui/features/settings_screens/advanced_room.h"
 #include "ui/features/settings_screens/general_room.h"
+#include "ui/features/settings_screens/hotkey_room.h"
 #include "ui/features/settings_screens/language_room.h"
 #include "ui/features/settings_screens/output_room.h"
 #include "ui/features/settings_screens/words_room.h"
@@ -20,6 +21,8 @@ QWidget *makeSettingsRoom(const QString &roomId, SettingsHost &host, QWidget *pa
         return makeGeneralRoom(host, parent);
     if (roomId == QLatin1StringView("languageModes"))
         return makeLanguageRoom(host, parent);
+    if (roomId == QLatin1StringView("hotkey"))
+        return makeHotkeyRoom(host, parent);
     if (roomId == QLatin1StringView("output"))
         return makeOutputRoom(host, parent);
     if (roomId == QLatin1StringView("connectedAdvanced"))
