@@ -108,6 +108,7 @@ void MainController::startUp()
         // Warm up the microphone so that the first dictation starts quickly.
         if (auto warm = audioInputOpener(AudioInput::fromEnvironment())(); warm)
             (*warm)->stopTracks();
+    pollReadiness_ = true;
         registerDictationHotkey();
         listeners_.append(bridge_->listen(QStringLiteral("orvik:tray-action"),
                                           [this](const QJsonValue &payload) { handleTrayAction(payload.toString()); }));
@@ -128,12 +129,12 @@ QString MainController::headerStatus() const
 {
     if (recordingActive_ && !stopped_) {
         const qint64 seconds = recordingClock_.isValid() ? recordingClock_.elapsed() / 1000 : 0;
-        return texts_.t(QStringLiteral("header.dictating"), QStringLiteral("Dictating {value}"))
+        return texts_.t(QStringLiteral("app.header.dictating"), QStringLiteral("Dictating {value}"))
             .replace(QStringLiteral("{value}"),
                      QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
     }
     if (recordingActive_ || retrying_)
-        return texts_.t(QStringLiteral("header.writing"), QStringLiteral("Writing…"));
+        return texts_.t(QStringLiteral("app.header.writing"), QStringLiteral("Writing…"));
     return {};
 }
 
@@ -556,6 +557,11 @@ QString MainController::postProcess(const QString &text)
         ui::postProcess(text, settings_.voiceCommandsEnabled, settings_.inputLanguage, snippets_);
     if (processed.newInputLanguage) {
         settings_.inputLanguage = *processed.newInputLanguage;
+    // No readiness polls while the user speaks; they resume afterwards.
+    if (active)
+        readinessTimer_.stop();
+    else if (pollReadiness_)
+        readinessTimer_.start();
         saveLiveSettings();
     }
     return processed.text;

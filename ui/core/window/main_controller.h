@@ -55,6 +55,8 @@ public:
     bool recordingActive() const override { return recordingActive_; }
     ServiceStatus serviceStatus() const override;
     bool readinessKnown() const { return readiness_.state() != ReadinessState::Unknown; }
+    // Whether the 30-second readiness check is running; it waits while recording.
+    bool readinessPolling() const { return readinessTimer_.isActive(); }
     // "Dictating m:ss" while recording, "Writing…" while finishing, else empty.
     QString headerStatus() const;
     QNetworkAccessManager &network() override { return network_; }
@@ -159,7 +161,8 @@ private:
     AccountSession account_;
     SettingsSync sync_;
     QTimer readinessTimer_;
-    QString notice_;  // shown for a while, unless the sync notice is set
+    bool pollReadiness_ = false;  // from start-up on
+    QString notice_;              // shown for a while, unless the sync notice is set
     QTimer noticeTimer_;
     QTimer elapsedTimer_;
     QElapsedTimer recordingClock_;

@@ -8,10 +8,13 @@
 #include "ui/core/audio/pcm_conversion.h"
 #include "ui/core/base/storage_keys.h"
 #include "ui/core/card/dictation_card.h"
+#include "ui/core/dictation/dictation_error.h"
 #include "ui/core/window/main_window.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QNetworkProxy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,7 +50,35 @@ struct MainWindowFixture : ::testing::Test {
     ~MainWindowFixture() override
     {
         qunsetenv("ORVIK_MICROPHONE_FILE");
+        qunsetenv("ORVIK_AUDIO_INPUT");
         qunsetenv("ORVIK_BACKEND_URL");
+    }
+
+    // Start-up over, the hotkey registered and the service's readiness known.
+    static void startUp(MainController &controller)
+    {
+        bool started = false;
+        QObject::connect(&controller, &MainController::startupCompleted, [&] { started = true; });
+        controller.startUp();
+        orvik::test::spin_until([&] { return started && controller.hotkeyRegistered() && controller.readinessKnown(); },
+                                5s);
+        ASSERT_TRUE(controller.cardState().signedIn);
+    }
+
+    // Presses the hotkey and waits for the recording (or the card that says why not).
+    static void pressToStart(FakeBridge &bridge, MainController &controller)
+    {
+        bridge.send("orvik:hotkey", "pressed");
+        orvik::test::spin_until([&] { return controller.recordingActive() || controller.cardState().error; }, 2s);
+    }
+
+    // Lets a second of speech come in, then presses the hotkey to stop and
+    // waits until the dictation is over.
+    static void speakAndStop(FakeBridge &bridge, MainController &controller)
+    {
+        orvik::test::spin_until([&] { return controller.headerStatus().endsWith("0:01"); }, 3s);
+        bridge.send("orvik:hotkey", "pressed");
+        orvik::test::spin_until([&] { return !controller.recordingActive(); }, 5s);
     }
 };
 
@@ -195,6 +226,33 @@ TEST_F(MainWindowFixture, AViewRebuiltDuringThePasteLeavesTheDeliveryHarmless)
     ASSERT_TRUE(pasteAsked);
     orvik::test::spin_until([] { return false; }, 200ms);  // the paste answers; nothing is left to touch
     EXPECT_EQ(controller, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowFixture, TheHeaderSpeaksTheInterfaceLanguageAndReadinessPollsOnlyBetweenRecordings)
+{
+    MainController controller(&bridge, local, session);
+    ASSERT_EQ(controller.updateSettings([](DesktopSettings &s) { s.uiLanguage = "he"; }), std::nullopt);
+    std::optional<QString> headerWhileWriting;
+    bridge.on("transcribe_microphone_audio", [&](const QJsonObject &) -> orvik::bridge::Result {
+        headerWhileWriting = controller.headerStatus();
+        return QJsonObject{{"text", "shalom"}, {"warnings", QJsonArray{}}};
+    });
+    startUp(controller);
+    EXPECT_TRUE(controller.readinessPolling());
+
+    pressToStart(bridge, controller);
+    ASSERT_TRUE(controller.recordingActive());
+    EXPECT_EQ(controller.headerStatus(), QString::fromUtf8("מכתיב 0:00"));
+    EXPECT_FALSE(controller.readinessPolling()) << "no readiness polls while the user speaks";
+
+    speakAndStop(bridge, controller);
+    EXPECT_EQ(headerWhileWriting, QString::fromUtf8("כותב…"));
+    EXPECT_EQ(controller.cardState().transcript, "shalom");
+    EXPECT_TRUE(controller.readinessPolling()) << "polling resumes after the recording";
 }
 
 }  // namespace
