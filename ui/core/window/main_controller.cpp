@@ -425,10 +425,14 @@ void MainController::setStatus(const QString &text)
 {
     appendDiagnostic(QStringLiteral("status: ") + text);
     const StatusOutcome outcome = classifyStatus(text, texts_);
-    if (outcome.kind == StatusOutcome::Kind::Notice)
+    if (outcome.kind == StatusOutcome::Kind::Notice) {
         showNotice(outcome.notice);
-    else if (outcome.kind == StatusOutcome::Kind::ErrorCard)
+    } else if (outcome.kind == StatusOutcome::Kind::ErrorCard) {
+        // A recording that gave nothing keeps the dictation shown before it.
+        restorePreviousDictation();
+        keptRetry_ = {};
         card_.error = outcome.error;
+    }
     refreshCard();
 }
 
@@ -442,10 +446,7 @@ void MainController::onError(const QString &error, const QString &kind)
 {
     setIndicatorPhase(QStringLiteral("hidden"));
     appendDiagnostic(QStringLiteral("%1 error: %2").arg(kind, error));
-    if (previous_)
-        setTranscript(previous_->text, previous_->time, previous_->historyId);
-    card_.liveSettled.clear();
-    card_.livePartial.clear();
+    restorePreviousDictation();
     const bool microphone = kind == QLatin1StringView("microphone");
     QString reason =
         errorText({.name = {}, .message = error}, microphone ? ErrorKind::Microphone : ErrorKind::Transcription);
@@ -455,6 +456,14 @@ void MainController::onError(const QString &error, const QString &kind)
                                  .reason = reason,
                                  .canRetry = !microphone && engine_->canRetryLastCapture()};
     refreshCard();
+}
+
+void MainController::restorePreviousDictation()
+{
+    if (const auto previous = std::exchange(previous_, std::nullopt))
+        setTranscript(previous->text, previous->time, previous->historyId);
+    card_.liveSettled.clear();
+    card_.livePartial.clear();
 }
 
 void MainController::onPartial(const QString &text)
@@ -569,6 +578,7 @@ QString MainController::postProcess(const QString &text)
 
 void MainController::commitDictation(const QString &text)
 {
+    previous_.reset();  // nothing to restore once a dictation has landed
     setTranscript(text, nowIso(), QString());
     card_.liveSettled.clear();
     card_.livePartial = text;

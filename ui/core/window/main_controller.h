@@ -116,6 +116,8 @@ private:
     void onMicrophonePermission(const QString &state);
     void resetTranscriptForNewSession();
     void onRecordingStarted();
+    // Brings back the dictation put aside when the recording started.
+    void restorePreviousDictation();
     void markRecordingStopped();
     void onRecordingEnded();
     void recordChunkTiming(const std::optional<QJsonObject> &receipt, const QString &provider);

@@ -255,4 +255,35 @@ TEST_F(MainWindowFixture, TheHeaderSpeaksTheInterfaceLanguageAndReadinessPollsOn
     EXPECT_TRUE(controller.readinessPolling()) << "polling resumes after the recording";
 }
 
+TEST_F(MainWindowFixture, ARecordingThatGivesNothingKeepsThePreviousDictation)
+{
+    struct Case {
+        bool streaming;
+        QString reason;
+    };
+    for (const Case &c :
+         {Case{false, "Recording was too short — start, speak, then stop."}, Case{true, "No speech detected."}}) {
+        MemoryStorage tab;  // what this window keeps between reloads
+        tab.setItem(keys::kLastTranscript, "the earlier dictation");
+        tab.setItem(keys::kLastTranscriptTime, "2026-01-02T03:04:05.000Z");
+        MainController controller(&bridge, local, tab);
+        ASSERT_EQ(controller.updateSettings([&](DesktopSettings &s) { s.streamingTranscription = c.streaming; }),
+                  std::nullopt);
+        startUp(controller);
+        pressToStart(bridge, controller);
+        ASSERT_TRUE(controller.recordingActive()) << c.reason.toStdString();
+        bridge.send("orvik:hotkey", "pressed");  // stopped before a word was said
+        orvik::test::spin_until([&] { return !controller.recordingActive(); }, 5s);
+
+        const auto &card = controller.cardState();
+        ASSERT_TRUE(card.error) << c.reason.toStdString();
+        EXPECT_EQ(card.error->variant, ErrorVariant::Transcription);
+        EXPECT_EQ(card.error->reason, c.reason);
+        EXPECT_EQ(card.transcript, "the earlier dictation") << c.reason.toStdString();
+        EXPECT_EQ(card.transcriptTime, "2026-01-02T03:04:05.000Z");
+        EXPECT_EQ(tab.getItem(keys::kLastTranscript), "the earlier dictation") << c.reason.toStdString();
+        EXPECT_EQ(tab.getItem(keys::kLastTranscriptTime), "2026-01-02T03:04:05.000Z");
+    }
+}
+
 }  // namespace
