@@ -9,6 +9,8 @@
 namespace orvik::ui {
 namespace {
 
+constexpr QLatin1StringView kNoSuchInput("Requested device not found");
+
 QAudioDevice chooseDevice(const QString &wanted)
 {
     const QString id = wanted.isEmpty() ? qEnvironmentVariable("ORVIK_AUDIO_INPUT") : wanted;
@@ -40,7 +42,7 @@ std::expected<std::unique_ptr<AudioStream>, QString> openMicrophone(const Microp
 {
     const QAudioDevice device = chooseDevice(constraints.deviceId);
     if (device.isNull())
-        return std::unexpected(QStringLiteral("Requested device not found"));
+        return std::unexpected(QString(kNoSuchInput));
 
     QAudioFormat format;
     format.setSampleRate(MicrophoneStream::kSampleRate);
@@ -79,6 +81,11 @@ std::expected<std::unique_ptr<AudioStream>, QString> openMicrophone(const Microp
         }
     });
     return std::unique_ptr<AudioStream>(std::move(stream));
+}
+
+QString microphoneErrorName(const QString &error)
+{
+    return error == kNoSuchInput ? QStringLiteral("NotFoundError") : QStringLiteral("NotReadableError");
 }
 
 MicrophoneStream::~MicrophoneStream()

@@ -49,4 +49,9 @@ private:
 // the input's id when no device is chosen.
 std::expected<std::unique_ptr<AudioStream>, QString> openMicrophone(const MicrophoneConstraints &constraints = {});
 
+// The platform's name for a failure to open the microphone, from its text:
+// "NotFoundError" when there is no such input, "NotReadableError" for any
+// other failure. The error card words its reason by this name.
+QString microphoneErrorName(const QString &error);
+
 }  // namespace orvik::ui

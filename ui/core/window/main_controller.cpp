@@ -1,6 +1,7 @@
 #include "ui/core/window/main_controller.h"
 
 #include "ui/core/account/account_usage.h"
+#include "ui/core/audio/microphone.h"
 #include "ui/core/base/clipboard_writer.h"
 #include "ui/core/base/storage_keys.h"
 #include "ui/core/dictation/dictation_services.h"
@@ -448,8 +449,8 @@ void MainController::onError(const QString &error, const QString &kind)
     appendDiagnostic(QStringLiteral("%1 error: %2").arg(kind, error));
     restorePreviousDictation();
     const bool microphone = kind == QLatin1StringView("microphone");
-    QString reason =
-        errorText({.name = {}, .message = error}, microphone ? ErrorKind::Microphone : ErrorKind::Transcription);
+    QString reason = errorText({.name = microphone ? microphoneErrorName(error) : QString(), .message = error},
+                               microphone ? ErrorKind::Microphone : ErrorKind::Transcription);
     if (!microphone)
         reason = rewordForDictation(reason);
     card_.error = DictationError{.variant = microphone ? ErrorVariant::Microphone : ErrorVariant::Transcription,

@@ -286,4 +286,21 @@ TEST_F(MainWindowFixture, ARecordingThatGivesNothingKeepsThePreviousDictation)
     }
 }
 
+TEST_F(MainWindowFixture, AMissingMicrophoneIsReportedAsMissingNotAsRefused)
+{
+    qunsetenv("ORVIK_MICROPHONE_FILE");
+    qputenv("ORVIK_AUDIO_INPUT", "no-such-input");
+    MainController controller(&bridge, local, session);
+    startUp(controller);
+    pressToStart(bridge, controller);
+    const QString missing = "No microphone was found. Connect a microphone and try again.";
+    ASSERT_TRUE(controller.cardState().error);
+    EXPECT_EQ(controller.cardState().error->variant, ErrorVariant::Microphone);
+    EXPECT_EQ(controller.cardState().error->reason, missing);
+
+    controller.runErrorAction(errorAction(*controller.cardState().error));  // "Try again", still unplugged
+    ASSERT_TRUE(controller.cardState().error);
+    EXPECT_EQ(controller.cardState().error->reason, missing);
+}
+
 }  // namespace
