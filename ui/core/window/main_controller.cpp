@@ -48,7 +48,7 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     snippets_ = loadSnippets(local_);
 
     engine_ = std::make_unique<DictationEngine>(dictationServices(
-        bridge_, network_, [this] { return texts_; }, [](const QString &text) { return writeClipboardText(text); },
+        bridge_, network_, [this] { return texts_; }, [this](const QString &text) { return clipboard_(text); },
         AudioInput::fromEnvironment()));
     connectEngine();
 
@@ -252,6 +252,7 @@ void MainController::runErrorAction(ErrorAction action)
         }
         break;
     case ErrorAction::RetryKeptAction:
+        card_.error.reset();
         if (auto retry = std::exchange(keptRetry_, {}))
             retry();
         break;
@@ -604,7 +605,7 @@ void MainController::keepResultDetails(const DictationResult &result)
 
 bool MainController::writeClipboard(const QString &text)
 {
-    return writeClipboardText(text);
+    return clipboard_(text);
 }
 
 void MainController::showError(const DictationError &error, std::function<void()> retry)

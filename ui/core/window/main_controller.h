@@ -6,6 +6,7 @@
 
 #include "bridge/bridge.h"
 #include "ui/core/account/account_session.h"
+#include "ui/core/base/clipboard_writer.h"
 #include "ui/core/base/diagnostic_log.h"
 #include "ui/core/base/storage.h"
 #include "ui/core/card/dictation_card_state.h"
@@ -90,6 +91,8 @@ public:
     void windowActivated();
     void registerDictationHotkey();
     void appendDiagnostic(const QString &line);
+    // Where copies go; the system clipboard unless a test stands in for it.
+    void setClipboardWriter(std::function<bool(const QString &)> writer) { clipboard_ = std::move(writer); }
 
     // Settings edits (the settings rooms).
     std::optional<QString> updateSettings(const std::function<void(DesktopSettings &)> &edit) override;
@@ -177,6 +180,7 @@ private:
     };
     std::optional<Previous> previous_;
     std::function<void()> keptRetry_;
+    std::function<bool(const QString &)> clipboard_ = writeClipboardText;
     bool hotkeyRegistered_ = false;
     std::uint64_t hotkeyRegistration_ = 0;  // only the latest registration's answer counts
     bool hotkeyFailed_ = false;

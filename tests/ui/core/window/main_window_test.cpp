@@ -303,4 +303,30 @@ TEST_F(MainWindowFixture, AMissingMicrophoneIsReportedAsMissingNotAsRefused)
     EXPECT_EQ(controller.cardState().error->reason, missing);
 }
 
+TEST_F(MainWindowFixture, TheClipboardCardsTryAgainCopiesTheDictationLongAfterItsDelivery)
+{
+    bool clipboardWorks = false;
+    QStringList copies;
+    MainController controller(&bridge, local, session);
+    controller.setClipboardWriter([&](const QString &text) {
+        copies << text;
+        return clipboardWorks;
+    });
+    startUp(controller);
+    // After the sign-in, so that the settings the account brings do not replace it.
+    ASSERT_EQ(controller.updateSettings([](DesktopSettings &s) { s.pasteBehavior = "clipboard"; }), std::nullopt);
+    pressToStart(bridge, controller);
+    speakAndStop(bridge, controller);
+    orvik::test::spin_until([&] { return controller.cardState().error.has_value(); }, 2s);
+    ASSERT_TRUE(controller.cardState().error);
+    ASSERT_EQ(controller.cardState().error->variant, ErrorVariant::Clipboard);
+    EXPECT_EQ(copies, QStringList{"hello, world"});
+
+    // The delivery is long over; the card's button still has the text.
+    clipboardWorks = true;
+    controller.runErrorAction(errorAction(*controller.cardState().error));
+    EXPECT_EQ(copies, (QStringList{"hello, world", "hello, world"}));
+    EXPECT_FALSE(controller.cardState().error) << "a copy that worked clears the card";
+}
+
 }  // namespace
