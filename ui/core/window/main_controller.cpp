@@ -102,6 +102,7 @@ void MainController::startUp()
         connect(network, &QNetworkInformation::reachabilityChanged, this, follow);
     }
     readiness_.setBaseUrl(settings_.backendUrl);
+    pollReadiness_ = true;
     readinessTimer_.start();
     saveLiveSettings();
     refreshIntegrationReport();
@@ -109,7 +110,6 @@ void MainController::startUp()
         // Warm up the microphone so that the first dictation starts quickly.
         if (auto warm = audioInputOpener(AudioInput::fromEnvironment())(); warm)
             (*warm)->stopTracks();
-    pollReadiness_ = true;
         registerDictationHotkey();
         listeners_.append(bridge_->listen(QStringLiteral("orvik:tray-action"),
                                           [this](const QJsonValue &payload) { handleTrayAction(payload.toString()); }));
@@ -546,6 +546,11 @@ void MainController::setRecordingActive(bool active)
         return;
     recordingActive_ = active;
     account_.setRecording(active);
+    // No readiness polls while the user speaks; they resume afterwards.
+    if (active)
+        readinessTimer_.stop();
+    else if (pollReadiness_)
+        readinessTimer_.start();
     runCommand(QStringLiteral("orvik_set_tray_recording"), {{QStringLiteral("recording"), active}});
     if (active)
         setIndicatorPhase(QStringLiteral("recording"));
@@ -568,11 +573,6 @@ QString MainController::postProcess(const QString &text)
         ui::postProcess(text, settings_.voiceCommandsEnabled, settings_.inputLanguage, snippets_);
     if (processed.newInputLanguage) {
         settings_.inputLanguage = *processed.newInputLanguage;
-    // No readiness polls while the user speaks; they resume afterwards.
-    if (active)
-        readinessTimer_.stop();
-    else if (pollReadiness_)
-        readinessTimer_.start();
         saveLiveSettings();
     }
     return processed.text;
