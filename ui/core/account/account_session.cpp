@@ -9,6 +9,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+#include <utility>
+
 namespace orvik::ui {
 AccountSession::AccountSession(QNetworkAccessManager &network, bridge::Bridge *bridge, QString backendUrl,
                                AccountSessionOptions options, QObject *parent)
@@ -124,6 +126,7 @@ void AccountSession::establish(const QString &token, const AuthContext &context,
     user_ = context;
     devices_ = std::move(devices);
     inviteCode_.clear();
+    savedSessionUnchecked_ = false;
     Q_EMIT changed();
 }
 
@@ -138,6 +141,7 @@ void AccountSession::clearSessionState()
     ++pendingSerial_;
     devices_.clear();
     busy_ = false;
+    savedSessionUnchecked_ = false;
     Q_EMIT changed();
 }
 
@@ -210,6 +214,8 @@ QCoro::Task<> AccountSession::runRestore(std::uint64_t number)
     if (!self)
         co_return;
     if (token.isEmpty() || !isCurrent(number)) {
+        if (token.isEmpty() && isCurrent(number) && std::exchange(savedSessionUnchecked_, false))
+            Q_EMIT changed();
         Q_EMIT restoreFinished();
         co_return;
     }
@@ -234,6 +240,8 @@ QCoro::Task<> AccountSession::runRestore(std::uint64_t number)
             // The service could not be asked (offline, not started yet):
             // the saved session stays for the next start.
             clearSessionState();
+            savedSessionUnchecked_ = true;
+            Q_EMIT changed();
             log(QStringLiteral("auth: saved session not checked: ") + error);
         } else {
             store_.clear();

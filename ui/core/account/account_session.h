@@ -70,6 +70,9 @@ public:
     bool keychainSaveFailed() const { return keychainSaveFailed_; }
     bool keychainLoadFailed() const { return keychainLoadFailed_; }
     const QString &backendUrl() const { return client_.backendUrl(); }
+    // A saved session is kept, but the service could not be asked about it
+    // (offline, or not started yet); restore() asks again.
+    bool savedSessionUnchecked() const { return savedSessionUnchecked_; }
 
     // ---- the sign-in form
     const QString &email() const { return email_; }
@@ -185,6 +188,7 @@ private:
     bool usageLoading_ = false;
     bool keychainSaveFailed_ = false;
     bool keychainLoadFailed_ = false;
+    bool savedSessionUnchecked_ = false;
     QString email_;
     QString deviceName_;
     QString inviteCode_;

@@ -15,7 +15,7 @@ bool isBlank(const QString &text)
 SlipState slipState(const DictationCardState &state)
 {
     if (!state.signedIn)
-        return SlipState::SignedOut;
+        return state.sessionUnchecked ? SlipState::Offline : SlipState::SignedOut;
     if (state.processing)
         return SlipState::Processing;
     if (state.recording)
@@ -34,6 +34,9 @@ SlipState slipState(const DictationCardState &state)
 EarlierList earlierList(const DictationCardState &state, SlipState slip)
 {
     EarlierList list;
+    // A session still waiting for the service has no History to speak of.
+    if (!state.signedIn)
+        return list;
     switch (slip) {
     case SlipState::SignedOut:
     case SlipState::FirstRun:

@@ -50,6 +50,9 @@ struct SignInState {
 
 struct DictationCardState {
     bool signedIn = false;  // a user context exists and the session token is not empty
+    // Not signed in, but a saved session waits for the service to be reached:
+    // the card says Orvik is offline instead of asking to sign in again.
+    bool sessionUnchecked = false;
     bool firstRunDismissed = false;
     bool recording = false;   // recording and not processing
     bool processing = false;  // a retry runs, or the recording has its stop time

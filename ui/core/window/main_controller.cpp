@@ -59,7 +59,13 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     });
     readinessTimer_.setInterval(kReadinessIntervalMs);
     connect(&readinessTimer_, &QTimer::timeout, this, &MainController::checkReadiness);
-    connect(&readiness_, &ReadinessChecker::stateChanged, this, [this] { refreshCard(); });
+    connect(&readiness_, &ReadinessChecker::stateChanged, this, [this](ReadinessState state) {
+        // Each answer from the service is a chance to confirm a saved session
+        // that could not be checked at start-up.
+        if (state != ReadinessState::Unknown && account_.savedSessionUnchecked() && !account_.busy())
+            account_.restore();
+        refreshCard();
+    });
     connect(&account_, &AccountSession::changed, this, &MainController::refreshCard);
     connect(&account_, &AccountSession::usageChanged, this, &MainController::refreshCard);
     connect(&account_, &AccountSession::logged, this, &MainController::appendDiagnostic);
@@ -303,8 +309,13 @@ void MainController::checkReadiness()
 
 void MainController::setOnline(bool online)
 {
+    const bool back = online && card_.offline;
     card_.offline = !online;
     refreshCard();
+    // Back online: the service may be reachable again, and with it a saved
+    // session that could not be checked.
+    if (back)
+        checkReadiness();
 }
 
 void MainController::windowActivated()
@@ -717,6 +728,7 @@ void MainController::applySyncedSettings(const SyncedSettings &synced)
 void MainController::refreshCard()
 {
     card_.signedIn = account_.signedIn();
+    card_.sessionUnchecked = account_.savedSessionUnchecked();
     card_.signIn = SignInState{.email = account_.email(),
                                .deviceName = account_.deviceName(),
                                .inviteCode = account_.inviteCode(),

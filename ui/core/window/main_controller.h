@@ -116,11 +116,11 @@ private:
     void onNoResult();
     void onError(const QString &error, const QString &kind);
     void onPartial(const QString &text);
+    // Brings back the dictation put aside when the recording started.
+    void restorePreviousDictation();
     void onMicrophonePermission(const QString &state);
     void resetTranscriptForNewSession();
     void onRecordingStarted();
-    // Brings back the dictation put aside when the recording started.
-    void restorePreviousDictation();
     void markRecordingStopped();
     void onRecordingEnded();
     void recordChunkTiming(const std::optional<QJsonObject> &receipt, const QString &provider);

@@ -42,6 +42,12 @@ TEST(SlipState, TheFirstStateThatAppliesWins)
              s.error = error;
          },
          SlipState::SignedOut},
+        {"a saved session the service could not be asked about is offline, not signed out",
+         [&](DictationCardState &s) {
+             s.signedIn = false;
+             s.sessionUnchecked = true;
+         },
+         SlipState::Offline},
         {"processing beats recording and an error",
          [&](DictationCardState &s) {
              s.processing = s.recording = true;
@@ -129,6 +135,10 @@ TEST(EarlierList, IsHiddenWhileSignedOutInTheFirstRunAndWhileDictating)
     ASSERT_TRUE(earlierList(state, slipState(state)).visible);
     for (SlipState hidden : {SlipState::SignedOut, SlipState::FirstRun, SlipState::Recording, SlipState::Processing})
         EXPECT_FALSE(earlierList(state, hidden).visible) << int(hidden);
+
+    state.signedIn = false;
+    state.sessionUnchecked = true;
+    EXPECT_FALSE(earlierList(state, slipState(state)).visible) << "offline while the saved session waits";
 }
 
 TEST(EarlierList, WithHistoryOffShowsOnlyTheNoteEvenBesideAnError)

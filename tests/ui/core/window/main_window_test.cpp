@@ -329,4 +329,44 @@ TEST_F(MainWindowFixture, TheClipboardCardsTryAgainCopiesTheDictationLongAfterIt
     EXPECT_FALSE(controller.cardState().error) << "a copy that worked clears the card";
 }
 
+TEST_F(MainWindowFixture, ASavedSessionTheServiceCouldNotConfirmWaitsOfflineAndIsCheckedAgain)
+{
+    struct Case {
+        const char *name;
+        std::function<void(MainController &)> recover;
+    };
+    const Case cases[] = {
+        {"the network comes back",
+         [](MainController &c) {
+             c.setOnline(false);
+             c.setOnline(true);
+         }},
+        {"Check again on the offline card", [](MainController &c) { c.checkReadiness(); }},
+    };
+    for (const Case &c : cases) {
+        // Nothing answers on this port: the service cannot be reached.
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        const quint16 deadPort = closed.serverPort();
+        closed.close();
+
+        MainController controller(&bridge, local, session);
+        controller.network().setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", deadPort));
+        bool started = false;
+        QObject::connect(&controller, &MainController::startupCompleted, [&] { started = true; });
+        controller.startUp();
+        orvik::test::spin_until([&] { return started && controller.readinessKnown(); }, 5s);
+        ASSERT_TRUE(started) << c.name;
+        EXPECT_FALSE(controller.cardState().signedIn) << c.name;
+        EXPECT_EQ(slipState(controller.cardState()), SlipState::Offline) << c.name << ": not the sign-in form";
+        EXPECT_TRUE(bridge.argsOf("orvik_secure_session_clear").isEmpty()) << c.name << ": the session is kept";
+
+        controller.network().setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        c.recover(controller);
+        orvik::test::spin_until([&] { return controller.cardState().signedIn; }, 5s);
+        EXPECT_TRUE(controller.cardState().signedIn) << c.name;
+        EXPECT_NE(slipState(controller.cardState()), SlipState::Offline) << c.name;
+    }
+}
+
 }  // namespace
