@@ -7,6 +7,7 @@
 #include "ui/features/settings_screens/hotkey_room.h"
 #include "ui/features/settings_screens/language_room.h"
 #include "ui/features/settings_screens/output_room.h"
+#include "ui/features/settings_screens/privacy_history_room.h"
 #include "ui/features/settings_screens/words_room.h"
 
 #include <QVBoxLayout>
@@ -25,6 +26,8 @@ QWidget *makeSettingsRoom(const QString &roomId, SettingsHost &host, QWidget *pa
         return makeHotkeyRoom(host, parent);
     if (roomId == QLatin1StringView("output"))
         return makeOutputRoom(host, parent);
+    if (roomId == QLatin1StringView("privacyHistory"))
+        return makePrivacyHistoryRoom(host, parent);
     if (roomId == QLatin1StringView("connectedAdvanced"))
         return makeAdvancedRoom(host, parent);
     if (roomId == QLatin1StringView("about"))
