@@ -1,5 +1,7 @@
 #include "ui/features/settings_screens/capability_report.h"
 
+#include "ui/core/settings/settings.h"
+
 #include <QJsonObject>
 
 namespace orvik::ui {
@@ -41,7 +43,7 @@ DesktopIntegrationState defaultIntegrationState()
         .globalHotkey = {false, kUnsupported,
                          QStringLiteral("Global hotkey registration is not active in this build. Use the on-screen "
                                         "microphone button.")},
-        .configuredHotkey = QStringLiteral("Alt+Space"),
+        .configuredHotkey = defaultHotkey(),
         .tray = {false, kUnsupported, QStringLiteral("System tray mode is not active in this build.")},
         .directPaste = {false, kUnsupported,
                         QStringLiteral("Direct paste into focused applications is not active in this build. Use "

@@ -49,7 +49,7 @@ TEST(CapabilityReport, ReadsEachFeatureAndFallsBackFieldByField)
     const DesktopIntegrationState defaults = defaultIntegrationState();
     const CapabilityFeature kDefaultTray = defaults.tray;
     EXPECT_EQ(defaults.clipboardCopy, (CapabilityFeature{true, "available", defaults.clipboardCopy.reason}));
-    EXPECT_EQ(defaults.configuredHotkey, "Alt+Space");
+    EXPECT_EQ(defaults.configuredHotkey, "Ctrl+Alt+Space");  // this system's default hotkey
 
     const struct {
         const char *name;
@@ -81,7 +81,8 @@ TEST(CapabilityReport, ReadsEachFeatureAndFallsBackFieldByField)
 
     EXPECT_EQ(readIntegrationState(json(R"({"globalHotkey": {"configuredHotkey": "  Ctrl+Alt+K "}})")).configuredHotkey,
               "Ctrl+Alt+K");
-    EXPECT_EQ(readIntegrationState(json(R"({"globalHotkey": {"configuredHotkey": 5}})")).configuredHotkey, "Alt+Space");
+    EXPECT_EQ(readIntegrationState(json(R"({"globalHotkey": {"configuredHotkey": 5}})")).configuredHotkey,
+              "Ctrl+Alt+Space");
 }
 
 TEST(CapabilityReport, DescribesAFeatureByItsStateAndAvailability)
