@@ -15,4 +15,15 @@ void wait_until_content_taken(Clipboard &clipboard, std::chrono::milliseconds li
     future.wait_for(limit + std::chrono::seconds(1));
 }
 
+QString plain_text_of(const ClipboardContent &content)
+{
+    for (const char *wanted : {"text/plain;charset=utf-8", "text/plain"}) {
+        for (const auto &[format, bytes] : content.formats) {
+            if (format == QLatin1StringView(wanted))
+                return QString::fromUtf8(bytes);
+        }
+    }
+    return {};
+}
+
 }  // namespace orvik::platform

@@ -23,6 +23,10 @@ struct ClipboardContent {
     friend bool operator==(const ClipboardContent &, const ClipboardContent &) = default;
 };
 
+// The plain text of a content: its "text/plain;charset=utf-8" or
+// "text/plain" format read as UTF-8; empty when it has neither.
+QString plain_text_of(const ClipboardContent &content);
+
 class Clipboard {
 public:
     virtual ~Clipboard() = default;

@@ -146,7 +146,7 @@ private:
 
 }  // namespace
 
-SystemClipboard::SystemClipboard()
+SystemClipboard::SystemClipboard(ContentReader reader) : reader_(std::move(reader))
 {
     auto *app = gui_app();
     if (!app)
@@ -184,8 +184,21 @@ std::expected<void, QString> SystemClipboard::write_text(const QString &text)
     });
 }
 
+bool SystemClipboard::off_gui_thread() const
+{
+    // Reading through Qt blocks the GUI thread for as long as the owner
+    // takes, and takes every format whole.
+    return reader_ && gui_app() && QThread::currentThread() != gui_app()->thread();
+}
+
 std::expected<QString, QString> SystemClipboard::read_text()
 {
+    if (off_gui_thread()) {
+        auto content = reader_(true);
+        if (!content)
+            return std::unexpected(content.error());
+        return plain_text_of(*content);
+    }
     return on_gui_thread<QString>([this]() -> std::expected<QString, QString> {
         return tracker_->reading_own([] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); });
     });
@@ -193,6 +206,8 @@ std::expected<QString, QString> SystemClipboard::read_text()
 
 std::expected<ClipboardContent, QString> SystemClipboard::read_content()
 {
+    if (off_gui_thread())
+        return reader_(false);
     return on_gui_thread<ClipboardContent>([this]() -> std::expected<ClipboardContent, QString> {
         return tracker_->reading_own([]() -> std::expected<ClipboardContent, QString> {
             ClipboardContent content;

@@ -13,7 +13,11 @@ namespace orvik::platform {
 // application fetches it, which is how callers know a paste has landed.
 class SystemClipboard final : public Clipboard {
 public:
-    SystemClipboard();
+    // Reads the content (only its plain text when asked) on the calling
+    // thread: the platform's own bounded reader, used from worker threads.
+    using ContentReader = std::function<std::expected<ClipboardContent, QString>(bool text_only)>;
+
+    explicit SystemClipboard(ContentReader reader = {});
     ~SystemClipboard() override;
 
     std::expected<void, QString> write_text(const QString &text) override;
@@ -25,6 +29,9 @@ public:
     class Tracker;
 
 private:
+    bool off_gui_thread() const;
+
+    ContentReader reader_;
     std::shared_ptr<Tracker> tracker_;
 };
 

@@ -5,6 +5,7 @@
 #include "src/platform/unavailable_global_shortcuts.h"
 #include "src/platform/x11/install_layout.h"
 #include "src/platform/x11/x11_global_shortcuts.h"
+#include "src/platform/x11/x11_selection_reader.h"
 #include "src/platform/x11/xdg_autostart.h"
 
 #include <QGuiApplication>
@@ -21,6 +22,8 @@ QString platform_name()
 
 std::unique_ptr<Clipboard> make_system_clipboard()
 {
+    if (platform_name() == QLatin1StringView("xcb"))
+        return std::make_unique<SystemClipboard>([](bool text_only) { return read_x11_clipboard(text_only); });
     return std::make_unique<SystemClipboard>();
 }
 

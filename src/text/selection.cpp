@@ -5,10 +5,6 @@
 #include "src/text/keystroke.h"
 #include "src/text/paste.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcSelection, "orvik.native.selection")
-
 namespace orvik::native {
 
 using namespace std::chrono_literals;
@@ -25,14 +21,14 @@ constexpr auto kPasteFetchLimit = 2s;
 std::expected<QString, QString> selection_transform_snapshot_clipboard(const TextEnvironment &env,
                                                                        SavedClipboard &saved)
 {
-    auto text = env.clipboard.read_text();
-    if (!text)
-        return std::unexpected(QStringLiteral("could not read clipboard: ") + text.error());
-    if (auto content = env.clipboard.read_content())
-        saved.keep(*text, std::move(*content));
-    else
-        qCWarning(lcSelection) << "only the clipboard's text can be restored:" << content.error();
-    return *text;
+    // One read of every format, off the GUI thread where the platform allows:
+    // its text is what the caller gets back, the rest waits for the restore.
+    auto content = env.clipboard.read_content();
+    if (!content)
+        return std::unexpected(QStringLiteral("could not read clipboard: ") + content.error());
+    QString text = platform::plain_text_of(*content);
+    saved.keep(text, std::move(*content));
+    return text;
 }
 
 std::expected<QString, QString> selection_transform_read_selection(const TextEnvironment &env)

@@ -54,9 +54,14 @@ void register_text_commands(CommandDispatcher &dispatcher, Shell &shell, TextFac
     dispatcher.register_command("paste_into_active_window", [context](const CommandArgs &args) {
         return to_result(paste_into_active_window(args.string("text"), context->env));
     });
-    dispatcher.register_command("selection_transform_snapshot_clipboard", [context](const CommandArgs &) {
-        return to_result(selection_transform_snapshot_clipboard(context->env, context->saved));
-    });
+    // The snapshot reads whatever the clipboard's owner offers, however slow
+    // or large: never on the GUI thread.
+    dispatcher.register_command(
+        "selection_transform_snapshot_clipboard",
+        [context](const CommandArgs &) {
+            return to_result(selection_transform_snapshot_clipboard(context->env, context->saved));
+        },
+        Placement::BlockingPool);
     dispatcher.register_command("selection_transform_read_selection", [context](const CommandArgs &) {
         return to_result(selection_transform_read_selection(context->env));
     });

@@ -59,10 +59,10 @@ bool PeerProcess::wait_text(const QString &expected)
     return spin_until([&] { return text_ == expected; });
 }
 
-bool PeerProcess::offer_clipboard()
+bool PeerProcess::offer_clipboard(const QByteArray &command)
 {
     offered_ = false;
-    send("offer");
+    send(command);
     return spin_until([this] { return offered_; });
 }
 

@@ -18,7 +18,8 @@ public:
     void send(const QByteArray &line);
     void set_text(const QString &text);
     bool wait_text(const QString &expected);
-    bool offer_clipboard();
+    // Sends "offer" (or the given offer command) and waits until it is done.
+    bool offer_clipboard(const QByteArray &command = "offer");
     QString text() const { return text_; }
     qint64 pid() const { return process_.processId(); }
 

@@ -6,8 +6,13 @@
 #include "tests/src/text/desktop/peer_process.h"
 #include "tests/support/bridge_helpers.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +150,68 @@ TEST_F(TextOnTheDesktop, SelectionIsReadReplacedAndTheWholeClipboardComesBack)
     EXPECT_EQ(after.text, before.text);
     EXPECT_EQ(after.html, before.html);
     EXPECT_EQ(after.png, before.png) << "the image survives the rewrite";
+}
+
+// Runs a snapshot while a timer ticks on the GUI thread; gives the answer
+// and the longest the GUI thread went without a tick.
+struct SnapshotRun {
+    bridge::Result answer;
+    std::chrono::milliseconds longest_gap{0};
+};
+
+SnapshotRun snapshot_watching_the_gui(bridge::Bridge &bridge)
+{
+    SnapshotRun run;
+    QElapsedTimer since;
+    since.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { run.longest_gap = std::max(run.longest_gap, std::chrono::milliseconds(since.restart())); });
+    ticker.start(20);
+    run.answer = test::invoke_and_wait(bridge, QStringLiteral("selection_transform_snapshot_clipboard"));
+    return run;
+}
+
+// Qt blocks for five seconds on an owner that does not answer; the snapshot
+// must neither wait that long nor hold the GUI thread meanwhile.
+constexpr std::chrono::milliseconds kGuiStallLimit{2000};
+
+TEST_F(TextOnTheDesktop, AHugeClipboardFormatIsLeftOutWithoutStallingTheWindow)
+{
+    test::PeerProcess peer(QStringLiteral("Large clipboard peer"));
+    ASSERT_TRUE(peer.wait_ready());
+    ASSERT_TRUE(peer.offer_clipboard("offer-large 48"));
+    const SnapshotRun run = snapshot_watching_the_gui(layer_.bridge());
+    ASSERT_TRUE(run.answer) << qPrintable(run.answer.error());
+    EXPECT_EQ(run.answer->toString(), QStringLiteral("Quarterly plan"));
+    EXPECT_LT(run.longest_gap, kGuiStallLimit);
+
+    ASSERT_TRUE(invoke("selection_transform_restore_clipboard", {{"previous", *run.answer}}));
+    const QByteArray targets = test::run_tool("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"}).out;
+    EXPECT_FALSE(targets.contains("application/x-large-drawing")) << targets.constData();
+    EXPECT_EQ(test::run_tool("xclip", {"-o", "-selection", "clipboard"}).out, QByteArray("Quarterly plan"));
+}
+
+TEST_F(TextOnTheDesktop, AClipboardOwnerThatNeverAnswersFailsTheSnapshotInTime)
+{
+    // Owns the clipboard on a connection of its own and never reads a request.
+    xcb_connection_t *silent = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(silent));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(silent)).data;
+    const xcb_window_t window = xcb_generate_id(silent);
+    xcb_create_window(silent, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      screen->root_visual, 0, nullptr);
+    auto *interned = xcb_intern_atom_reply(silent, xcb_intern_atom(silent, 0, 9, "CLIPBOARD"), nullptr);
+    xcb_set_selection_owner(silent, window, interned->atom, XCB_CURRENT_TIME);
+    std::free(interned);
+    std::free(xcb_get_input_focus_reply(silent, xcb_get_input_focus(silent), nullptr));  // in place now
+
+    const SnapshotRun run = snapshot_watching_the_gui(layer_.bridge());
+    ASSERT_FALSE(run.answer);
+    EXPECT_EQ(run.answer.error(),
+              QStringLiteral("could not read clipboard: the clipboard's owner did not answer in time"));
+    EXPECT_LT(run.longest_gap, kGuiStallLimit);
+    xcb_disconnect(silent);
 }
 
 TEST_F(TextOnTheDesktop, NothingSelectedReadsAsTheEmptyText)

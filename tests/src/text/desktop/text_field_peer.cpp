@@ -7,6 +7,7 @@
 //   select START LENGTH   select part of the field's text
 //   offer                 put a clipboard content of several formats
 //                         (plain text, HTML and a PNG image) on the clipboard
+//   offer-large MIB       put plain text and a format of MIB mebibytes on it
 // Reports on standard output, one per line:
 //   ready                 the window is active and the field has the focus
 //   text BASE64           the field's text changed
@@ -58,6 +59,12 @@ void run_command(QLineEdit &field, const QByteArray &line)
         data->setText(QStringLiteral("Quarterly plan"));
         data->setHtml(QStringLiteral("<b>Quarterly</b> plan"));
         data->setData(QStringLiteral("image/png"), png_image());
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        report("offered");
+    } else if (words.value(0) == "offer-large") {
+        auto *data = new QMimeData;
+        data->setText(QStringLiteral("Quarterly plan"));
+        data->setData(QStringLiteral("application/x-large-drawing"), QByteArray(words.value(1).toInt() << 20, 'x'));
         QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
         report("offered");
     }
