@@ -209,6 +209,14 @@ void HotkeyCaptureControl::focusOutEvent(QFocusEvent *event)
     QPushButton::focusOutEvent(event);
 }
 
+void HotkeyCaptureControl::changeEvent(QEvent *event)
+{
+    // Switched off (a recording started) it stops listening too.
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        disarm();
+    QPushButton::changeEvent(event);
+}
+
 void HotkeyCaptureControl::capture(const QKeyEvent &event)
 {
     if (event.key() == Qt::Key_Escape) {

@@ -2,10 +2,12 @@
 // the messages that answer each press and fade, and the room's other
 // controls writing the settings.
 
+#include "recording_host.h"
 #include "settings_fixture.h"
 #include "tests/ui/support/manual_timers.h"
 #include "ui/core/settings/hotkey.h"
 #include "ui/features/settings_screens/hotkey_capture_control.h"
+#include "ui/features/settings_screens/hotkey_room.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -267,6 +269,25 @@ TEST_F(HotkeyRoomTest, ResetRestoresThisSystemsDefault)
     EXPECT_EQ(capture->accessibleName(), QStringLiteral("Current hotkey Ctrl+Alt+Space. Activate to set a new one."));
     EXPECT_EQ(bridge.argsOf("register_global_hotkey").last().value("accelerator").toString(),
               QStringLiteral("Ctrl+Alt+Space"));
+}
+
+TEST_F(HotkeyRoomTest, ARecordingSwitchesTheRoomOffAndStopsTheCapture)
+{
+    start();
+    orvik::test::RecordingHost host(*controller);
+    std::unique_ptr<QWidget> room(makeHotkeyRoom(host, nullptr));
+    auto *capture = room->findChild<HotkeyCaptureControl *>();
+    ASSERT_NE(capture, nullptr);
+    capture->arm();
+
+    host.setRecording(true);
+    EXPECT_FALSE(room->isEnabled());
+    EXPECT_FALSE(capture->armed());
+    QTest::keyClick(capture, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(storedHotkey(), defaultHotkey());
+
+    host.setRecording(false);
+    EXPECT_TRUE(room->isEnabled());
 }
 
 }  // namespace
