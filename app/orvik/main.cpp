@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -42,5 +44,12 @@ int main(int argc, char *argv[])
     // The views save and unregister as they close, through the user-interface
     // layer and the bridge: close them while both still exist.
     native_layer.shell().windows().destroy_all();
+    // Work still running on the pools must not hold the quit up: it gets a
+    // moment, then the process ends without waiting for it.
+    if (!native_layer.finish_work_within(std::chrono::seconds(1))) {
+        std::fprintf(stderr, "Orvik: quitting while background work still runs\n");
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

@@ -4,6 +4,7 @@
 #include "src/lib/app_identity.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
@@ -61,6 +62,15 @@ Shell::~Shell()
     blocking_pool_.clear();
     async_pool_.waitForDone();
     blocking_pool_.waitForDone();
+}
+
+bool Shell::wait_for_pools(std::chrono::milliseconds limit)
+{
+    async_pool_.clear();
+    blocking_pool_.clear();
+    QDeadlineTimer deadline(limit);
+    return async_pool_.waitForDone(int(deadline.remainingTime())) &&
+           blocking_pool_.waitForDone(int(deadline.remainingTime()));
 }
 
 void Shell::emit_event(const QString &name, const QJsonValue &payload)

@@ -17,6 +17,8 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <chrono>
+
 #include <expected>
 #include <functional>
 #include <memory>
@@ -56,6 +58,9 @@ public:
     platform::Tray &tray() { return *tray_; }
     platform::Autostart &autostart() { return *autostart_; }
     TimerTasks &timers() { return *timers_; }
+    // Drops queued pool work and waits at most `limit` for what runs; false
+    // when something still runs then.
+    bool wait_for_pools(std::chrono::milliseconds limit);
     QThreadPool &async_pool() { return async_pool_; }
     QThreadPool &blocking_pool() { return blocking_pool_; }
 

@@ -42,6 +42,12 @@ NativeLayer::NativeLayer(std::unique_ptr<platform::Clipboard> clipboard)
 {
 }
 
+bool NativeLayer::finish_work_within(std::chrono::milliseconds limit)
+{
+    abandon_running_transfers();
+    return shell_.wait_for_pools(limit);
+}
+
 NativeLayer::~NativeLayer()
 {
     shell_.windows().destroy_all();

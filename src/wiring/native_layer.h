@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <chrono>
+
 namespace orvik::native {
 
 class NativeLayer {
@@ -18,6 +20,11 @@ public:
     explicit NativeLayer(std::unique_ptr<platform::Clipboard> clipboard);
     // Closes the windows first: their views leave the bridge as they go.
     ~NativeLayer();
+
+    // Ends running transfers and waits at most `limit` for the rest of the
+    // work on the pools; false when some is still running (a keychain call
+    // that hangs, say). The caller then ends the process without waiting.
+    bool finish_work_within(std::chrono::milliseconds limit);
 
     Shell &shell() { return shell_; }
     CommandDispatcher &dispatcher() { return dispatcher_; }

@@ -7,6 +7,9 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -38,4 +41,21 @@ TEST(NativeLayer, QuittingEndsAnUploadStillWaitingForItsAnswer)
     layer.reset();
     // Generous against a loaded machine, far below the upload's own limits.
     EXPECT_LT(quitting.elapsed(), 20'000);
+}
+
+TEST(NativeLayer, QuittingWaitsOnlyAMomentForPoolWorkThatHangs)
+{
+    native::NativeLayer layer(std::make_unique<platform::FakeClipboard>());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> running = false;
+    layer.shell().blocking_pool().start([released, &running] {
+        running = true;
+        released.wait();  // a keychain call that never returns, say
+    });
+    while (!running)
+        std::this_thread::yield();
+    EXPECT_FALSE(layer.finish_work_within(std::chrono::milliseconds(50)));
+    release.set_value();
+    EXPECT_TRUE(layer.finish_work_within(std::chrono::seconds(30)));
 }
