@@ -4,6 +4,7 @@
 #include "ui/core/widgets/view_style.h"
 #include "ui/features/dictionary/dictionary_file.h"
 #include "ui/features/settings_screens/elided_label.h"
+#include "ui/features/settings_screens/room_parts.h"
 
 #include <QButtonGroup>
 #include <QCoroFuture>
@@ -72,10 +73,7 @@ DictionaryEditor::DictionaryEditor(SettingsHost &host, QWidget *parent) : QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(buildHeader());
-    auto *intro = wrappedLabel(this);
-    intro->setText(t("settings.dictionary.intro"));
-    setStyleProperty(intro, "subdued", true);
-    column->addWidget(intro);
+    addHint(column, t("settings.dictionary.intro"));
     fileMessage_ = wrappedLabel(this);
     fileMessage_->hide();
     column->addWidget(fileMessage_);
@@ -91,6 +89,7 @@ DictionaryEditor::DictionaryEditor(SettingsHost &host, QWidget *parent) : QWidge
     clearFilter_ = new QPushButton(t("settings.words.cross"), filterRow_);
     clearFilter_->setAccessibleName(t("settings.dictionary.clear_filter"));
     clearFilter_->setToolTip(t("settings.dictionary.clear_filter"));
+    setStyleProperty(clearFilter_, "link", true);
     clearFilter_->hide();
     filterLine->addWidget(filter_, 1);
     filterLine->addWidget(clearFilter_);
@@ -141,7 +140,9 @@ QWidget *DictionaryEditor::buildHeader()
     auto *flow = new FlowLayout(header, 8, 4);
     flow->setContentsMargins(0, 0, 0, 0);
     auto *heading = new QLabel(t("settings.capability.custom_dictionary"), header);
-    heading->setObjectName(QStringLiteral("sectionTitle"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
     exportButton_ = new QPushButton(t("settings.dictionary.export"), header);
     exportButton_->setAccessibleName(t("settings.dictionary.export"));
     exportButton_->setAccessibleDescription(t("settings.dictionary.export_hint"));
@@ -402,6 +403,8 @@ void DictionaryEditor::renderList()
         const QString name = i18n::fillTemplate(t("settings.dictionary.remove"), QStringLiteral("{term}"), term);
         removeButton->setAccessibleName(name);
         removeButton->setToolTip(name);
+        setStyleProperty(removeButton, "link", true);
+        removeButton->setFixedWidth(removeButton->fontMetrics().height() * 2);
         connect(removeButton, &QPushButton::clicked, this, [this, term] { remove(term); });
         line->addWidget(removeButton);
         rows_->addWidget(row);

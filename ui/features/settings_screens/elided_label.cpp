@@ -20,7 +20,7 @@ QString oneLine(QString text)
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), full_(oneLine(text))
 {
     setTextFormat(Qt::PlainText);
-    setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    alignToLayout();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setToolTip(text);
     setAccessibleName(text);
@@ -50,6 +50,17 @@ void ElidedLabel::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         elide();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignToLayout();
+}
+
+void ElidedLabel::alignToLayout()
+{
+    // A label aligns plain text by the text's own direction, so an English
+    // term would sit at the far end of a Hebrew row; the row's direction
+    // decides instead.
+    const Qt::Alignment edge = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    setAlignment(Qt::AlignAbsolute | edge | Qt::AlignVCenter);
 }
 
 void ElidedLabel::elide()

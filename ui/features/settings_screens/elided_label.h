@@ -23,6 +23,7 @@ protected:
 
 private:
     void elide();
+    void alignToLayout();
 
     QString full_;
 };

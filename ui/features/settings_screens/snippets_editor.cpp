@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/view_style.h"
 #include "ui/features/settings_screens/elided_label.h"
+#include "ui/features/settings_screens/room_parts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,12 +34,8 @@ SnippetsEditor::SnippetsEditor(SettingsHost &host, QWidget *parent) : QWidget(pa
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(t("settings.capability.text_snippets"), this);
-    title->setObjectName(QStringLiteral("sectionTitle"));
-    column->addWidget(title);
-    auto *intro = wrappedLabel(t("settings.snippets.intro"), this);
-    setStyleProperty(intro, "subdued", true);
-    column->addWidget(intro);
+    addHeading(column, t("settings.capability.text_snippets"));
+    addHint(column, t("settings.snippets.intro"));
 
     // Neither field cuts what is typed or pasted: an overlong text is
     // refused with a message and stays to be edited.
@@ -215,6 +212,8 @@ void SnippetsEditor::renderList()
             i18n::fillTemplate(t("settings.snippets.remove"), QStringLiteral("{trigger}"), snippet.trigger));
         removeButton->setToolTip(
             i18n::fillTemplate(t("settings.snippets.remove_hint"), QStringLiteral("{trigger}"), snippet.trigger));
+        setStyleProperty(removeButton, "link", true);
+        removeButton->setFixedWidth(removeButton->fontMetrics().height() * 2);
         connect(removeButton, &QPushButton::clicked, this, [this, trigger = snippet.trigger] { remove(trigger); });
         line->addWidget(trigger, 2);
         line->addWidget(arrowLabel);
