@@ -26,6 +26,20 @@ QLabel *makeLabel(QWidget *parent, const QString &objectName = QString())
     return label;
 }
 
+// An address or a device name: one line on the leading side of the
+// interface language whatever its script (a label otherwise aligns Latin
+// text to the left in Hebrew), and never widening the room past its
+// narrowest width.
+QLabel *makeNameLabel(QWidget *parent, Qt::LayoutDirection direction, const QString &objectName = QString())
+{
+    QLabel *label = makeLabel(parent, objectName);
+    label->setWordWrap(false);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const Qt::Alignment side = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(side | Qt::AlignAbsolute | Qt::AlignVCenter);
+    return label;
+}
+
 QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &text)
 {
     auto *button = new QPushButton(text, parent);
@@ -72,11 +86,17 @@ private:
         avatar_->setAccessibleName(texts.t(QStringLiteral("settings.account.avatar")));
         avatar_->setAlignment(Qt::AlignCenter);
         avatar_->setFixedSize(40, 40);
+        avatar_->setStyleSheet(QStringLiteral("QLabel { border-radius: 20px; font-weight: 600;"
+                                              " background: palette(highlight); color: palette(highlighted-text); }"));
         auto *who = new QVBoxLayout;
-        email_ = makeLabel(signedIn_, QStringLiteral("accountEmail"));
-        // A long address must not widen the room past its narrowest width.
-        email_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        email_ = makeNameLabel(signedIn_, texts.layoutDirection(), QStringLiteral("accountEmail"));
         plan_ = makeLabel(signedIn_, QStringLiteral("planTag"));
+        plan_->setWordWrap(false);
+        // A tag; the paid plan stands out.
+        plan_->setStyleSheet(QStringLiteral(
+            "QLabel { border: 1px solid palette(mid); border-radius: 8px; padding: 1px 8px; }"
+            " QLabel[accent=\"true\"] { background: palette(highlight); color: palette(highlighted-text);"
+            " border-color: palette(highlight); }"));
         who->addWidget(email_);
         who->addWidget(plan_, 0, Qt::AlignLeading);
         profile->addWidget(avatar_, 0, Qt::AlignTop);
@@ -198,7 +218,8 @@ private:
             auto *rowLayout = new QVBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->setSpacing(0);
-            auto *nameLabel = makeLabel(row);
+            auto *nameLabel = makeNameLabel(row, texts.layoutDirection());
+            nameLabel->setToolTip(name);
             nameLabel->setText(name);
             auto *lineLabel = makeLabel(row, QStringLiteral("subdued"));
             lineLabel->setText(line);

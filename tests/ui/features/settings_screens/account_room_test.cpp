@@ -5,9 +5,11 @@
 #include "tests/support/qt_printers.h"
 #include "tests/ui/features/settings_screens/settings_fixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 using namespace orvik::ui;
@@ -32,6 +34,23 @@ struct AccountRoomFixture : orvik::test::SettingsFixture {
         AccountSession &account = controller->account();
         account.restore();
         ASSERT_TRUE(orvik::test::spin_until([&] { return account.signedIn() && !account.usageLoading(); }));
+    }
+
+    // The room at the window's default and narrowest widths: saved for
+    // people to look at, and checked to need no more than the width.
+    void expectFitsAndShoot(const QString &name)
+    {
+        const QDir dir(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+        for (const int width : {400, 340}) {
+            screen->resize(width, 640);
+            screen->show();
+            auto *area = screen->findChild<QScrollArea *>(QStringLiteral("settingsRoomArea"));
+            ASSERT_NE(area, nullptr);
+            EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width())
+                << "wider than " << width << " px";
+            EXPECT_TRUE(screen->grab().save(dir.filePath(QStringLiteral("account-%1-%2.png").arg(name).arg(width))));
+        }
     }
 
     static QString text(QWidget *room, const QString &objectName)
@@ -80,6 +99,7 @@ TEST_F(AccountRoomFixture, ShowsTheSignedInUserThePlanTheUsageAndEveryDeviceOfTh
     // Nothing failed with the keychain.
     EXPECT_EQ(text(room, QStringLiteral("warning")), "");
     EXPECT_EQ(text(room, QStringLiteral("accountSignedOut")), "");
+    expectFitsAndShoot(QStringLiteral("signed-in-en"));
 }
 
 TEST_F(AccountRoomFixture, ReadsRightToLeftWithTranslatedDeviceLinesInHebrew)
@@ -92,6 +112,7 @@ TEST_F(AccountRoomFixture, ReadsRightToLeftWithTranslatedDeviceLinesInHebrew)
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Test PC | נוסף "))) << rows[0].toStdString();
     EXPECT_TRUE(rows[0].endsWith(QStringLiteral(" · המכשיר הזה"))) << rows[0].toStdString();
     EXPECT_NE(find(room, QStringLiteral("מכשירים רשומים")), nullptr);
+    expectFitsAndShoot(QStringLiteral("signed-in-he"));
 }
 
 TEST_F(AccountRoomFixture, SignOutEndsTheSessionHereAndWithTheService)
@@ -136,6 +157,7 @@ TEST_F(AccountRoomFixture, AKeychainThatRefusesTheSessionIsShownWithAWayToSaveAg
     ASSERT_NE(retry, nullptr);
     ASSERT_TRUE(retry->isVisibleTo(room));
     ASSERT_TRUE(retry->isEnabled());
+    expectFitsAndShoot(QStringLiteral("keychain-warning-en"));
 
     // The keychain is unlocked now: saving again clears the warning.
     bridge.answer("orvik_secure_session_save", QJsonValue());
