@@ -19,7 +19,9 @@ struct SyncedSettings {
     std::string output_language = "en";
     std::string paste_behavior = "direct";
     bool auto_copy = true;
-    std::string hotkey = "Alt+Space";
+    // The desktop client's default: Alt+Space opens the window menu of the
+    // common Linux desktops, so a new account must not hand it out.
+    std::string hotkey = "Ctrl+Alt+Space";
 
     nlohmann::json to_json() const;
 };

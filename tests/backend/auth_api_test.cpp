@@ -314,7 +314,7 @@ TEST(AuthApi, UsersReachOnlyTheirOwnData)
     EXPECT_TRUE(backend.get("/api/desktop/history", bob).json["items"].empty());
     EXPECT_EQ(backend.del("/api/desktop/history/" + kept.id, bob).status, 404);
     EXPECT_EQ(backend.del("/api/desktop/history", bob).json["deleted"], 0);
-    EXPECT_EQ(backend.get("/api/desktop/settings", bob).json["settings"]["hotkey"], "Alt+Space");
+    EXPECT_EQ(backend.get("/api/desktop/settings", bob).json["settings"]["hotkey"], "Ctrl+Alt+Space");
     const std::string ada_device = backend.get("/api/auth/session", ada).json["device"]["id"];
     EXPECT_EQ(backend.del("/api/auth/devices/" + ada_device, bob).status, 404);
     EXPECT_EQ(backend.get("/api/auth/devices", bob).json["devices"].size(), 1u);

@@ -178,7 +178,7 @@ TEST(SettingsApi, DefaultsThenSavedValuesThatSurviveARestart)
                                                              {"output_language", "en"},
                                                              {"paste_behavior", "direct"},
                                                              {"auto_copy", true},
-                                                             {"hotkey", "Alt+Space"}}));
+                                                             {"hotkey", "Ctrl+Alt+Space"}}));
         const nlohmann::json mine{{"mode", "exact_dictation"},   {"input_language", "he"}, {"output_language", "fr"},
                                   {"paste_behavior", "preview"}, {"auto_copy", false},     {"hotkey", "Ctrl+Shift+D"}};
         const Reply saved = backend.put_json("/api/desktop/settings", mine, token);

@@ -49,8 +49,6 @@ struct AccountRig : SyncRig {
                 .status,
             200);
         held.outputLanguage = "French";
-        // The service's own default; this desktop's differs on Linux.
-        held.hotkey = "Alt+Space";
     }
     // Loads the account's values and waits until they are applied.
     bool loaded()
