@@ -40,8 +40,7 @@ TEST(SettingsSearch, MatchesLabelsAndKeywordsInRoomOrder)
         {"", {}},
         // Only keywords, in several rooms: each room once, in room order.
         {"auto stop", {"hotkey:hotkey-behavior,silence-sensitivity"}},
-        {"clipboard",
-         {"output:paste-behavior,auto-copy", "connectedAdvanced:capability-status"}},
+        {"clipboard", {"output:paste-behavior,auto-copy", "connectedAdvanced:capability-status"}},
         {"english", {"general:interface-language", "languageModes:spoken-language"}},
     };
     for (const auto &c : cases)
@@ -57,9 +56,17 @@ TEST(SettingsSummaries, ReadAsTheRoomListShowsThem)
     const i18n::Translator en(QStringLiteral("en"), HostPlatform::Linux);
     RoomSummaryFacts facts;
     EXPECT_EQ(roomSummary("account", facts, en), "Not signed in");
-    facts = {.signedIn = true, .email = "ada@example.com", .planLabel = "Pro Annual", .inputLanguage = "he",
-             .mode = "transcribe_only", .hotkey = "Ctrl+Alt+K", .pasteBehavior = "direct", .storeHistory = true,
-             .terms = 3, .snippets = 1, .appVersion = "1.4.0"};
+    facts = {.signedIn = true,
+             .email = "ada@example.com",
+             .planLabel = "Pro Annual",
+             .inputLanguage = "he",
+             .mode = "transcribe_only",
+             .hotkey = "Ctrl+Alt+K",
+             .pasteBehavior = "direct",
+             .storeHistory = true,
+             .terms = 3,
+             .snippets = 1,
+             .appVersion = "1.4.0"};
     EXPECT_EQ(roomSummary("account", facts, en), "ada@example.com · Pro Annual");
     EXPECT_EQ(roomSummary("languageModes", facts, en), "Hebrew · Exact");
     EXPECT_EQ(roomSummary("hotkey", facts, en), "Ctrl+Alt+K");
