@@ -30,9 +30,6 @@ void applyField(QLineEdit *field, const QString &value, const QString &applied, 
         field->setText(value);
 }
 
-const QString kKeychainLoadWarning = QStringLiteral(
-    "Orvik could not read your sign-in from the system keychain. Your sign-in may not survive closing the app.");
-
 }  // namespace
 
 QString SignInPanel::disclosure(bool open) const
@@ -185,7 +182,7 @@ void SignInPanel::setContent(const SignInState &state, const QString &hotkeyText
     sendLink_->setEnabled(!state.busy);
     whyTitle_->setText(t("slip.auth.why_account"));
     whyBody_->setText(t("slip.auth.account_reason"));
-    keychainWarning_->setText(kKeychainLoadWarning);
+    keychainWarning_->setText(t("settings.account.keychain_load_failed"));
     keychainWarning_->setVisible(state.keychainLoadFailed);
 
     applyField(email_, state.email, applied_.email, firstContent_);
