@@ -9,7 +9,8 @@ namespace {
 constexpr std::array kEvents = std::to_array<EventSpec>({
     {events::kHotkey, "\"pressed\" or \"released\""},
     {events::kSelectionHotkey, "\"pressed\" or \"released\""},
-    {events::kTrayAction, "\"start-recording\" or \"view-history\""},
+    {events::kTrayAction, "\"start-recording\", \"stop-recording\", \"toggle-recording\", \"view-history\" or "
+                          "\"view-settings\""},
     {events::kIndicatorPhase, "phase name (string)"},
     {events::kPreviewText, "text (string)"},
     {events::kUpdateAvailable, "new version (string)"},

@@ -8,7 +8,7 @@ namespace orvik::bridge {
 namespace events {
 inline constexpr char kHotkey[] = "orvik:hotkey";                                  // "pressed" | "released"
 inline constexpr char kSelectionHotkey[] = "orvik:selection-hotkey";               // "pressed" | "released"
-inline constexpr char kTrayAction[] = "orvik:tray-action";                         // "start-recording" | "view-history"
+inline constexpr char kTrayAction[] = "orvik:tray-action";                         // action (see eventTable)
 inline constexpr char kIndicatorPhase[] = "orvik:indicator-phase";                 // phase name
 inline constexpr char kPreviewText[] = "orvik:preview-text";                       // text
 inline constexpr char kUpdateAvailable[] = "orvik:update-available";               // new version

@@ -6,6 +6,7 @@
 #include "app/orvik-cli/postprocess_command.h"
 #include "bridge/json.h"
 #include "src/lib/app_identity.h"
+#include "src/shell/instance_service.h"
 #include "src/wiring/native_layer.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace orvik::cli {
 namespace {
@@ -23,6 +25,7 @@ constexpr char kUsage[] =
     "       orvik-cli lookup-app [--title T] [--bundle B] [--process P] [--rules FILE]\n"
     "       orvik-cli postprocess [--snippets FILE] [--no-voice-commands] [--language CODE] TEXT\n"
     "       orvik-cli dictate --file AUDIO [--streaming] [--mode MODE] [--backend URL] [--token-file FILE]\n"
+    "       orvik-cli toggle | start | stop | show\n"
     "\n"
     "  invoke   run one native command through the app's dispatcher and print\n"
     "           its JSON result (exit 0) or its error text (exit 1). Arguments\n"
@@ -43,7 +46,13 @@ constexpr char kUsage[] =
     "           it, \"language: CODE\" goes to standard error.\n"
     "  dictate  play AUDIO into the dictation controller as if it were spoken,\n"
     "           upload it as the app does and print exactly the delivered\n"
-    "           text (see orvik-cli dictate --help).\n";
+    "           text (see orvik-cli dictate --help).\n"
+    "  toggle, start, stop\n"
+    "           start or stop a dictation in the running Orvik, as its hotkey\n"
+    "           does; bind `orvik-cli toggle` to a key in your desktop's\n"
+    "           shortcut settings.\n"
+    "  show     open the running Orvik's window.\n"
+    "           These four exit 1 with \"Orvik is not running\" when it is not.\n";
 
 // The clipboard lives in the process that owns it: a command that left text
 // there (a paste, a copy) keeps this process alive until another
@@ -81,6 +90,30 @@ std::unique_ptr<QCoreApplication> make_application(int &argc, char **argv, bool 
         return std::make_unique<QCoreApplication>(argc, argv);
     app::choose_display_platform();
     return std::make_unique<QApplication>(argc, argv);
+}
+
+// The requests for the running app, by subcommand.
+std::optional<native::InstanceRequest> instance_request_for(const QString &sub)
+{
+    if (sub == QLatin1StringView("toggle"))
+        return native::InstanceRequest::Toggle;
+    if (sub == QLatin1StringView("start"))
+        return native::InstanceRequest::Start;
+    if (sub == QLatin1StringView("stop"))
+        return native::InstanceRequest::Stop;
+    if (sub == QLatin1StringView("show"))
+        return native::InstanceRequest::Show;
+    return std::nullopt;
+}
+
+// Hands the request to the running app over the session bus. Needs no
+// native layer and no display: a core application for the bus is all.
+int send_to_instance(int &argc, char **argv, native::InstanceRequest request, std::FILE *err)
+{
+    const QCoreApplication application(argc, argv);
+    if (auto sent = native::send_instance_request(request); !sent)
+        return fail(err, sent.error());
+    return 0;
 }
 
 int invoke(int &argc, char **argv, const QString &command, const QByteArray &json_args, std::FILE *out, std::FILE *err)
@@ -163,6 +196,11 @@ int run(int &argc, char **argv, std::FILE *out, std::FILE *err)
         const auto application = make_application(argc, argv, false);
         native::NativeLayer layer;
         return dictateCommand(rest, layer, out, err);
+    }
+    if (const auto request = instance_request_for(sub)) {
+        if (arguments.size() != 2)
+            return usage(err, 2);
+        return send_to_instance(argc, argv, *request, err);
     }
     if (sub == QLatin1StringView("lookup-app"))
         return lookupAppCommand(arguments.mid(2), out, err);

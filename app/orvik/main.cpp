@@ -3,6 +3,7 @@
 
 #include "app/display_platform.h"
 #include "src/lib/app_identity.h"
+#include "src/shell/instance_service.h"
 #include "src/shell/shell_commands.h"
 #include "src/updates/launch_update_task.h"
 #include "src/wiring/native_layer.h"
@@ -28,6 +29,25 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
 
     native::NativeLayer native_layer;
+    // One Orvik per session: a second launch shows the running one's window
+    // and ends before it builds a tray or grabs a hotkey.
+    native::InstanceService instance([&native_layer](native::InstanceRequest request) {
+        native::perform_instance_request(native_layer.shell(), request);
+    });
+    switch (instance.claim()) {
+    case native::InstanceClaim::Owned: break;
+    case native::InstanceClaim::OwnedElsewhere:
+        if (auto shown = native::send_instance_request(native::InstanceRequest::Show); !shown) {
+            std::fprintf(stderr, "Orvik is already running but did not answer: %s\n", qPrintable(shown.error()));
+            return 1;
+        }
+        std::fprintf(stderr, "Orvik is already running; showing its window\n");
+        return 0;
+    case native::InstanceClaim::NoSessionBus:
+        std::fprintf(stderr, "Orvik: no session bus (%s); not checking for another running Orvik\n",
+                     qPrintable(instance.failure()));
+        break;
+    }
     // Only the desktop app checks for updates on its own; declared after the
     // native layer so that it ends its task before the shell shuts down.
     native::LaunchUpdateTask launch_updates(native_layer.shell());

@@ -167,11 +167,27 @@ void MainController::handleHotkey(const QString &payload)
 
 void MainController::handleTrayAction(const QString &payload)
 {
+    // A start is the hold hotkey's press, a stop its release and a toggle
+    // the toggle hotkey's press, whatever behaviour the user chose: a
+    // request from a script or shortcut says what it wants on its own.
+    const auto asHotkey = [this](QLatin1StringView behavior, QLatin1StringView press) {
+        switch (hotkeyAction(behavior, press, recordingActive_, engine_->isStartInFlight())) {
+        case HotkeyAction::Start: startDictation(); break;
+        case HotkeyAction::Stop: stopDictation(); break;
+        case HotkeyAction::ArmPendingHoldStop: engine_->armPendingHoldStop(); break;
+        case HotkeyAction::None: break;
+        }
+    };
     if (payload == QLatin1StringView("start-recording")) {
-        if (!recordingActive_)
-            startDictation();
+        asHotkey(QLatin1StringView("hold"), QLatin1StringView("pressed"));
+    } else if (payload == QLatin1StringView("stop-recording")) {
+        asHotkey(QLatin1StringView("hold"), QLatin1StringView("released"));
+    } else if (payload == QLatin1StringView("toggle-recording")) {
+        asHotkey(QLatin1StringView("toggle"), QLatin1StringView("pressed"));
     } else if (payload == QLatin1StringView("view-history")) {
         Q_EMIT historyRequested();
+    } else if (payload == QLatin1StringView("view-settings")) {
+        Q_EMIT settingsRequested(QString());
     }
 }
 
