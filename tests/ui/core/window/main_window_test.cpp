@@ -108,6 +108,41 @@ TEST_F(MainWindowFixture, AHotkeyThatCannotBeRegisteredIsRetriedWhenTheWindowIsA
               controller.settings().hotkey);
 }
 
+TEST_F(MainWindowFixture, TrayAndScriptedRequestsFollowTheHotkeysRulesWhateverItsBehaviour)
+{
+    MainController controller(&bridge, local, session);
+    startUp(controller);
+    // Hold: a start is its press, a stop its release, a toggle the toggle
+    // behaviour's press, so a script's toggle still stops what it started.
+    EXPECT_FALSE(controller.updateSettings([](DesktopSettings &s) { s.hotkeyBehavior = QStringLiteral("hold"); }));
+    const struct {
+        const char *action;
+        bool recording;
+    } steps[] = {
+        {"toggle-recording", true}, {"start-recording", true}, {"toggle-recording", false},
+        {"stop-recording", false},  {"start-recording", true}, {"stop-recording", false},
+    };
+    // Every change of the recording state, so that a request that should
+    // have done nothing cannot hide behind the state it left.
+    std::vector<bool> recording{false};
+    QObject::connect(&controller, &MainController::changed, [&] {
+        if (controller.recordingActive() != recording.back())
+            recording.push_back(controller.recordingActive());
+    });
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.action);
+        bridge.send("orvik:tray-action", step.action);
+        orvik::test::spin_until([&] { return controller.recordingActive() == step.recording; }, 5s);
+        EXPECT_EQ(controller.recordingActive(), step.recording);
+    }
+    EXPECT_EQ(recording, (std::vector<bool>{false, true, false, true, false}));
+    QStringList rooms;
+    QObject::connect(&controller, &MainController::settingsRequested, [&](const QString &room) { rooms << room; });
+    bridge.send("orvik:tray-action", "view-settings");
+    orvik::test::spin_until([&] { return !rooms.isEmpty(); }, 2s);
+    EXPECT_EQ(rooms, QStringList{QString()});
+}
+
 TEST_F(MainWindowFixture, AHotkeyDictationIsPostProcessedPastedAndKeptForAReload)
 {
     std::optional<QString> pasted;
