@@ -24,9 +24,14 @@ CapabilityFeature readFeature(const QJsonValue &value, const CapabilityFeature &
     const QJsonObject object = value.toObject();
     CapabilityFeature feature = fallback;
     const QString status = object.value(QLatin1StringView("status")).toString();
-    if (status == kAvailable || status == kUnsupported || status == kNotConfigured)
-        feature.status = status;
     const QJsonValue available = object.value(QLatin1StringView("available"));
+    if (status == kAvailable || status == kUnsupported || status == kNotConfigured) {
+        feature.status = status;
+    } else if (available.isBool()) {
+        // The native side names some working states its own way (the tray
+        // is "active"): a feature it reports usable is ready, not missing.
+        feature.status = available.toBool() ? kAvailable : kUnsupported;
+    }
     feature.available = available.isBool() ? available.toBool() : feature.status == kAvailable;
     const QString reason = trimmedText(object.value(QLatin1StringView("reason")));
     if (!reason.isEmpty())
