@@ -54,8 +54,8 @@ public:
     {
         setObjectName(QStringLiteral("accountRoom"));
         const i18n::Translator &texts = host_.texts();
+        // The room's own margins, like every other room.
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
 
         signedIn_ = new QWidget(this);
         buildSignedIn(texts);
