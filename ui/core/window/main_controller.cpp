@@ -560,8 +560,8 @@ void MainController::recordChunkTiming(const std::optional<QJsonObject> &receipt
 {
     if (receipt) {
         card_.privacyReceipt = receipt;
-        keepLatencyRecord(latency_,
-                          latencyRecordOf(QDateTime::currentDateTime(), *receipt, std::nullopt, std::nullopt, provider));
+        keepLatencyRecord(
+            latency_, latencyRecordOf(QDateTime::currentDateTime(), *receipt, std::nullopt, std::nullopt, provider));
         Q_EMIT changed();
     }
     appendDiagnostic(QStringLiteral("chunk transcribed by ") + provider);
@@ -625,8 +625,9 @@ void MainController::keepResultDetails(const DictationResult &result)
     if (result.privacyReceipt) {
         const std::optional<double> endToEnd =
             result.endToEndMs ? std::optional<double>(static_cast<double>(*result.endToEndMs)) : std::nullopt;
-        keepLatencyRecord(latency_, latencyRecordOf(QDateTime::currentDateTime(), *result.privacyReceipt,
-                                                    result.stageTimings, endToEnd, result.provider.value_or(QString())));
+        keepLatencyRecord(latency_,
+                          latencyRecordOf(QDateTime::currentDateTime(), *result.privacyReceipt, result.stageTimings,
+                                          endToEnd, result.provider.value_or(QString())));
     }
 }
 

@@ -298,7 +298,8 @@ TEST_F(AdvancedRoomTest, ServiceStatusFollowsTheReadinessOfATypedBackend)
     Q_EMIT url->editingFinished();
     EXPECT_EQ(loadSettings(local).backendUrl, dead);
     EXPECT_EQ(controller->account().backendUrl(), dead);
-    ASSERT_TRUE(orvik::test::spin_until([&] { return status->text() == "Unreachable"; }, 5s)) << status->text().toStdString();
+    ASSERT_TRUE(orvik::test::spin_until([&] { return status->text() == "Unreachable"; }, 5s))
+        << status->text().toStdString();
 }
 
 TEST_F(AdvancedRoomTest, CapabilityViewShowsTheReportAndOffersInstructions)

@@ -44,8 +44,7 @@ struct SettingsFixture : ::testing::Test {
 
     // The first widget of type T under `root` whose accessible name (or,
     // for buttons, text) is `name`.
-    template <typename T = QWidget>
-    static T *find(QWidget *root, const QString &name)
+    template <typename T = QWidget> static T *find(QWidget *root, const QString &name)
     {
         for (T *candidate : root->findChildren<T *>()) {
             if (candidate->accessibleName() == name)
