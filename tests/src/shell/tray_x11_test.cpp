@@ -39,10 +39,20 @@ protected:
         main_ = layer_->shell().windows().find(QStringLiteral("main"));
         ASSERT_NE(main_, nullptr);
     }
-    int click_icon(const char *button)
+    // Clicks the icon until `answered` holds. A tray host sized to its
+    // icons moves them while it settles after the icon docks, so a click can
+    // land where the icon was a moment ago: each try aims at where it is now.
+    bool click_icon_until(const char *button, const std::function<bool()> &answered)
     {
-        return xdotool({QStringLiteral("mousemove"), QString::number(centre_.x()), QString::number(centre_.y()),
-                        QStringLiteral("click"), QString::fromLatin1(button)});
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            centre_ = test::tray_icon_on_screen().center();
+            if (xdotool({QStringLiteral("mousemove"), QString::number(centre_.x()), QString::number(centre_.y()),
+                         QStringLiteral("click"), QString::fromLatin1(button)}) != 0)
+                return false;
+            if (test::spin_until(answered, std::chrono::seconds(3)))
+                return true;
+        }
+        return false;
     }
 
     QSystemTrayIcon *icon_ = nullptr;
@@ -60,8 +70,7 @@ TEST_F(X11Tray, ALeftClickShowsTheMainWindow)
 {
     start_with_tray();
     main_->hide();
-    ASSERT_EQ(click_icon("1"), 0);
-    ASSERT_TRUE(test::spin_until([&] { return main_->isVisible(); }));
+    EXPECT_TRUE(click_icon_until("1", [&] { return main_->isVisible(); }));
 }
 
 TEST_F(X11Tray, ARightClickOpensTheMenuWhoseItemsReachTheUserInterface)
@@ -69,9 +78,8 @@ TEST_F(X11Tray, ARightClickOpensTheMenuWhoseItemsReachTheUserInterface)
     start_with_tray();
     auto &actions = record("orvik:tray-action");
     main_->hide();
-    ASSERT_EQ(click_icon("3"), 0);
     QMenu *menu = nullptr;
-    ASSERT_TRUE(test::spin_until([&] {
+    ASSERT_TRUE(click_icon_until("3", [&] {
         menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
     })) << "a right click opens the menu";
