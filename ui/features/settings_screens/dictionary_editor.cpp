@@ -364,18 +364,8 @@ void DictionaryEditor::refreshEnabled()
 
 void DictionaryEditor::renderList()
 {
-    // Keep the keyboard where it was: a removed row hands focus to the row
-    // that takes its place.
-    int focusedRow = -1;
-    const QList<QPushButton *> before = list_->findChildren<QPushButton *>();
-    for (int i = 0; i < before.size(); ++i) {
-        if (before[i]->hasFocus())
-            focusedRow = i;
-    }
-    while (QLayoutItem *item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    const RowFocus focus(list_);
+    clearRows(rows_);
 
     const bool any = !state_.terms.isEmpty();
     if (!any) {
@@ -411,12 +401,7 @@ void DictionaryEditor::renderList()
         removeButtons << removeButton;
     }
     list_->setVisible(!shown.isEmpty());
-    if (focusedRow >= 0) {
-        if (!removeButtons.isEmpty())
-            removeButtons[std::min<qsizetype>(focusedRow, removeButtons.size() - 1)]->setFocus();
-        else
-            termField_->setFocus();
-    }
+    focus.restore(removeButtons, termField_);
 
     if (!any)
         empty_->setText(t("settings.dictionary.empty"));

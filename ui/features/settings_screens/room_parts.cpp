@@ -3,8 +3,12 @@
 #include "ui/core/widgets/view_style.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvik::ui {
 
@@ -101,6 +105,33 @@ QString ChoiceColumn::current() const
             return choice.value;
     }
     return {};
+}
+
+RowFocus::RowFocus(const QWidget *list)
+{
+    const QList<QPushButton *> buttons = list->findChildren<QPushButton *>();
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        if (buttons[i]->hasFocus())
+            row_ = i;
+    }
+}
+
+void RowFocus::restore(const QList<QPushButton *> &buttons, QWidget *fallback) const
+{
+    if (row_ < 0)
+        return;
+    if (buttons.isEmpty())
+        fallback->setFocus();
+    else
+        buttons[std::min(row_, buttons.size() - 1)]->setFocus();
+}
+
+void clearRows(QLayout *rows)
+{
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
 }
 
 }  // namespace orvik::ui

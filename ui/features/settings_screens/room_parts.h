@@ -12,6 +12,8 @@
 #include <functional>
 
 class QBoxLayout;
+class QLayout;
+class QPushButton;
 class QVBoxLayout;
 
 namespace orvik::ui {
@@ -50,5 +52,21 @@ private:
     QList<Choice> choices_;
     std::function<void(const QString &)> picked_;
 };
+
+// For a list of rows rebuilt whole, each with its remove button: notes
+// which row's button has the keyboard before the rebuild, and gives the
+// keyboard back after it to the row now in that place (the row that took a
+// removed one's place), or to `fallback` once no row is left.
+class RowFocus {
+public:
+    explicit RowFocus(const QWidget *list);
+    void restore(const QList<QPushButton *> &buttons, QWidget *fallback) const;
+
+private:
+    qsizetype row_ = -1;
+};
+
+// Deletes every row of `rows`.
+void clearRows(QLayout *rows);
 
 }  // namespace orvik::ui

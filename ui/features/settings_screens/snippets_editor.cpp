@@ -181,16 +181,8 @@ void SnippetsEditor::refreshEnabled()
 
 void SnippetsEditor::renderList()
 {
-    int focusedRow = -1;
-    const QList<QPushButton *> before = list_->findChildren<QPushButton *>();
-    for (int i = 0; i < before.size(); ++i) {
-        if (before[i]->hasFocus())
-            focusedRow = i;
-    }
-    while (QLayoutItem *item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    const RowFocus focus(list_);
+    clearRows(rows_);
 
     const QString arrow = t("settings.snippets.arrow");
     const QString cross = t("settings.words.cross");
@@ -224,12 +216,7 @@ void SnippetsEditor::renderList()
     }
     list_->setVisible(!snippets_.isEmpty());
     empty_->setVisible(snippets_.isEmpty());
-    if (focusedRow >= 0) {
-        if (!removeButtons.isEmpty())
-            removeButtons[std::min<qsizetype>(focusedRow, removeButtons.size() - 1)]->setFocus();
-        else
-            trigger_->setFocus();
-    }
+    focus.restore(removeButtons, trigger_);
     refreshEnabled();
 }
 
