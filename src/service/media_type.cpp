@@ -58,6 +58,10 @@ private:
         return {};
     }
 
+    // HTTP allows no control character (but the tab) in a quoted string,
+    // escaped or not, and DEL counts as one.
+    static bool is_control(QChar c) { return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f; }
+
     std::expected<void, QString> quoted()
     {
         ++pos_;  // opening quote
@@ -68,8 +72,10 @@ private:
             if (c == u'\\') {
                 if (at_end())
                     break;
+                if (is_control(text_[pos_]))
+                    return fail(QStringLiteral("control character in quoted value"));
                 ++pos_;
-            } else if (c.unicode() < 0x20 && c != u'\t') {
+            } else if (is_control(c)) {
                 --pos_;
                 return fail(QStringLiteral("control character in quoted value"));
             }

@@ -17,3 +17,18 @@ TEST(MediaType, FollowsTheHttpGrammar)
         EXPECT_FALSE(validate_media_type(QString::fromLatin1(bad))) << bad;
     }
 }
+
+TEST(MediaType, RefusesControlCharactersInQuotedValuesEscapedOrNot)
+{
+    // The tab is the one control character a quoted value may hold; DEL is
+    // none of the visible characters an escape may name.
+    EXPECT_TRUE(validate_media_type(QStringLiteral("audio/webm; a=\"x\ty\\\t\"")));
+    for (const QString &bad : {QStringLiteral("audio/webm; a=\"\x7f\""), QStringLiteral("audio/webm; a=\"\\\x7f\""),
+                               QStringLiteral("audio/webm; a=\"\\\x01\""), QStringLiteral("audio/webm; a=\"\\\n\""),
+                               QStringLiteral("audi/web; a=\"\\\"\\\x7fq\\\u00e1io\"")}) {
+        const auto valid = validate_media_type(bad);
+        ASSERT_FALSE(valid) << bad.toStdString();
+        EXPECT_TRUE(valid.error().startsWith(QLatin1StringView("control character in quoted value")))
+            << bad.toStdString();
+    }
+}
