@@ -23,6 +23,11 @@ namespace {
 // uploads.
 constexpr const char *accepted_formats = "matroska,webm,wav,ogg";
 constexpr int io_buffer_size = 32 * 1024;
+// Sample rates a recording may declare. The resampler's set-up grows with
+// the ratio to 16 kHz: a WAV header claiming 2 GHz made a few bytes of
+// upload cost the server many seconds.
+constexpr int lowest_input_rate = 1000;
+constexpr int highest_input_rate = 384000;
 
 std::string av_error_text(int code)
 {
@@ -193,6 +198,9 @@ private:
 
     std::expected<void, DecodeError> make_resampler(const AVFrame *frame)
     {
+        if (frame->sample_rate < lowest_input_rate || frame->sample_rate > highest_input_rate)
+            return std::unexpected(
+                unreadable("unsupported sample rate of " + std::to_string(frame->sample_rate) + " Hz"));
         AVChannelLayout in_layout{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0) {
             const int channels = std::max(frame->ch_layout.nb_channels, codec_->ch_layout.nb_channels);

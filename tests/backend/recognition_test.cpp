@@ -78,7 +78,12 @@ TEST(AudioDecoder, RefusesWhatIsNotARecording)
     // A container outside the accepted set is refused even when FFmpeg could
     // read it.
     const std::string raw_mp3_header = "ID3\x03\x00\x00\x00\x00\x00\x00" + garbage;
-    for (const std::string &bytes : {std::string(), garbage, raw_mp3_header, wav.substr(0, 20)}) {
+    // Rates no microphone records at; the highest made the resampler's
+    // set-up take seconds.
+    const std::string wav_1_ghz = wav_file(tone(0.25), 1'000'000'000);
+    const std::string wav_100_hz = wav_file(tone(0.25), 100);
+    for (const std::string &bytes :
+         {std::string(), garbage, raw_mp3_header, wav.substr(0, 20), wav_1_ghz, wav_100_hz}) {
         const auto audio = decode_audio({reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()}, 60);
         ASSERT_FALSE(audio);
         EXPECT_EQ(audio.error().kind, DecodeError::Kind::unreadable);
