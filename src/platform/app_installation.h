@@ -41,7 +41,8 @@ public:
     virtual std::expected<void, QString> restart() = 0;
 
     // The running version has started: the version an update replaced is no
-    // longer needed to fall back on.
+    // longer needed to fall back on, nor anything an interrupted install
+    // left behind.
     virtual void release_previous_version() = 0;
 };
 

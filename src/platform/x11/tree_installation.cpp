@@ -132,7 +132,10 @@ std::expected<void, QString> exchange(const QString &replacement, const QString 
 
 class TreeStaging final : public UpdateStaging {
 public:
-    TreeStaging(QString dir, InstallLayout layout) : dir_(std::move(dir)), layout_(std::move(layout)) {}
+    TreeStaging(QString dir, InstallLayout layout, std::function<void(InstallStep)> passed)
+        : dir_(std::move(dir)), layout_(std::move(layout)), passed_(std::move(passed))
+    {
+    }
     ~TreeStaging() override { QDir(dir_).removeRecursively(); }
 
     QString archive_path() const override { return dir_ + QStringLiteral("/update.tar.gz"); }
@@ -144,6 +147,7 @@ public:
             return std::unexpected(QStringLiteral("could not create %1").arg(unpacked));
         if (auto extracted = extract_tar_gz(archive_path(), unpacked); !extracted)
             return extracted;
+        pass(InstallStep::Unpacked);
 
         const QString tree = tree_in(unpacked);
         const QFileInfo app(tree + QLatin1Char('/') + layout_.app_path);
@@ -158,19 +162,23 @@ public:
             ::chmod(QFile::encodeName(tree).constData(), current.st_mode & 07777);
         if (auto flushed = flush_to_disk(tree); !flushed)
             return flushed;
+        pass(InstallStep::Flushed);
 
         // Only one version is kept to fall back on: the one running now.
         const QString previous = previous_path(layout_.root);
         QDir(previous).removeRecursively();
+        pass(InstallStep::OlderRemoved);
         const QString spare = dir_ + QStringLiteral("/previous");
         if (auto exchanged = exchange(tree, layout_.root, spare); !exchanged)
             return exchanged;
         sync_folder(QFileInfo(layout_.root).absolutePath());
+        pass(InstallStep::Exchanged);
         // The replaced tree now lies where the new one was unpacked (or at
         // `spare` where the file system cannot exchange). Keeping it is worth
         // a try, not a failure: the new version is in place either way.
         const QString replaced = QFileInfo::exists(spare) ? spare : tree;
         ::rename(QFile::encodeName(replaced).constData(), QFile::encodeName(previous).constData());
+        pass(InstallStep::PreviousKept);
         return {};
     }
 
@@ -187,13 +195,23 @@ private:
         return unpacked;
     }
 
+    void pass(InstallStep step) const
+    {
+        if (passed_)
+            passed_(step);
+    }
+
     QString dir_;
     InstallLayout layout_;
+    std::function<void(InstallStep)> passed_;
 };
 
 }  // namespace
 
-TreeInstallation::TreeInstallation(InstallLayout layout) : layout_(std::move(layout)) {}
+TreeInstallation::TreeInstallation(InstallLayout layout, std::function<void(InstallStep)> passed)
+    : layout_(std::move(layout)), passed_(std::move(passed))
+{
+}
 
 std::expected<std::unique_ptr<UpdateStaging>, QString> TreeInstallation::begin_update()
 {
@@ -212,7 +230,10 @@ std::expected<std::unique_ptr<UpdateStaging>, QString> TreeInstallation::begin_u
     if (!::mkdtemp(pattern.data()))
         return std::unexpected(
             QStringLiteral("could not prepare the update beside %1: %2").arg(layout_.root, system_error(errno)));
-    return std::make_unique<TreeStaging>(QFile::decodeName(pattern), layout_);
+    auto staging = std::make_unique<TreeStaging>(QFile::decodeName(pattern), layout_, passed_);
+    if (passed_)
+        passed_(InstallStep::Staged);
+    return staging;
 }
 
 // Replaces this process with the installed app; returns only on failure.
@@ -244,6 +265,8 @@ std::expected<void, QString> TreeInstallation::restart()
     if (auto back = exchange(previous, layout_.root, failed); !back)
         return std::unexpected(started.error() + QStringLiteral("; the previous version could not be put back: ") +
                                back.error());
+    if (passed_)
+        passed_(InstallStep::RolledBack);
     auto restored = exec_installed_app();
     return std::unexpected(started.error() + QStringLiteral("; after putting the previous version back, ") +
                            restored.error());
@@ -251,6 +274,12 @@ std::expected<void, QString> TreeInstallation::restart()
 
 void TreeInstallation::release_previous_version()
 {
+    // An install cut short (a crash, a power cut) leaves its staging folder
+    // behind, and from the exchange on that folder holds a whole replaced
+    // version; it goes now rather than at the next update, which may never
+    // come. Only beside a tree of Orvik's own, where installs make them.
+    if (check_own_tree(layout_.root))
+        remove_abandoned_staging(layout_.root);
     const QString previous = previous_path(layout_.root);
     if (QFileInfo::exists(previous))
         QDir(previous).removeRecursively();
