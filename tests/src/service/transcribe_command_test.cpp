@@ -3,6 +3,7 @@
 
 #include "src/platform/fake/fake_clipboard.h"
 #include "src/wiring/native_layer.h"
+#include "tests/src/service/fault_server.h"
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/bridge_helpers.h"
 
@@ -356,6 +357,52 @@ TEST_F(TranscribeTest, ConcurrentUploadsShareTheClientAndAllComplete)
     for (const auto &slot : results)
         EXPECT_TRUE(slot->value()) << qPrintable(slot->value().error());
     EXPECT_EQ(server_.requests().size(), 6u);
+}
+
+// A peer that goes away in the middle of the exchange: the command ends with
+// a failure well before the client's two-minute limit (invoke_and_wait gives
+// up after 30 s), never with a success.
+TEST_F(TranscribeTest, APeerThatDropsTheUploadHalfwayFailsWithTheRequestText)
+{
+    std::size_t announced = 0;
+    test::FaultServer peer([&](test::FaultConnection &c) {
+        announced = static_cast<std::size_t>(test::FaultConnection::content_length(c.read_head()));
+        c.read_bytes(16 * 1024);
+    });
+    // 4 MiB of audio: far more than the peer reads before it closes.
+    const QByteArray audio(4 * 1024 * 1024, 'r');
+    const QString error = transcribe_error(with(args(), {{"audioBase64", QString::fromLatin1(audio.toBase64())},
+                                                         {"backendUrl", QString::fromStdString(peer.base_url())}}));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Transcription request failed: "))) << qPrintable(error);
+    EXPECT_GT(announced, static_cast<std::size_t>(audio.size()));
+    EXPECT_EQ(peer.served(), 1);
+}
+
+TEST_F(TranscribeTest, AReplyCutOffAfterItsHeadersIsNeverTakenAsTheAnswer)
+{
+    const std::string json = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const struct {
+        const char *name;
+        std::string reply;
+    } cases[] = {
+        {"half the announced body", json + "Content-Length: 100\r\n\r\n{\"text\":\"hel"},
+        // Whole JSON, but less than announced: the rest never came.
+        {"a whole object shorter than announced", json + "Content-Length: 100\r\n\r\n{\"text\":\"hello\"}"},
+        {"a chunk cut short", json + "Transfer-Encoding: chunked\r\n\r\n20\r\n{\"text\":\"hel"},
+        {"a chunked body without its last chunk",
+         json + "Transfer-Encoding: chunked\r\n\r\n10\r\n{\"text\":\"hello\"}\r\n"},
+        {"an unannounced body cut mid-object", json + "Connection: close\r\n\r\n{\"text\":\"hel"},
+    };
+    for (const auto &c : cases) {
+        test::FaultServer peer([&](test::FaultConnection &connection) {
+            connection.read_request();
+            connection.write(c.reply);
+        });
+        const auto result = transcribe(with(args(), {{"backendUrl", QString::fromStdString(peer.base_url())}}));
+        ASSERT_FALSE(result) << c.name << ": taken as the answer";
+        EXPECT_TRUE(result.error().startsWith(QStringLiteral("Could not parse backend transcription response: ")))
+            << c.name << ": " << qPrintable(result.error());
+    }
 }
 
 }  // namespace
