@@ -16,8 +16,6 @@
 namespace orvik::ui {
 namespace {
 
-constexpr int kUploadLimitMs = 120'000;
-
 std::optional<QString> validate(const TranscriptionRequest &request)
 {
     static const QStringList kModes{"transcribe_only", "clean", "translate"};
@@ -100,7 +98,7 @@ TranscriptionOutcome readAnswer(const QByteArray &body)
 
 QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManager &network,
                                                             TranscriptionRequest request, ClipboardWriter clipboard,
-                                                            i18n::Translator texts)
+                                                            i18n::Translator texts, std::chrono::milliseconds limit)
 {
     if (auto fault = validate(request))
         co_return std::unexpected(*fault);
@@ -135,7 +133,7 @@ QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManage
     QNetworkReply *reply = network.post(http, form);
     form->setParent(reply);
     // The whole exchange is abandoned after the limit, however slowly it trickles.
-    QTimer::singleShot(kUploadLimitMs, reply, [reply] { reply->abort(); });
+    QTimer::singleShot(limit, reply, [reply] { reply->abort(); });
     co_await reply;
     reply->deleteLater();
 
@@ -146,6 +144,10 @@ QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManage
     const int code = status.toInt();
     if (code < 200 || code > 299)
         co_return std::unexpected(httpError(code, QStringLiteral("Transcription"), texts).message);
+    // A reply that broke off or was abandoned after its headers is not the
+    // answer, even when what arrived reads as a whole one.
+    if (reply->error() != QNetworkReply::NoError)
+        co_return std::unexpected(QStringLiteral("Transcription request failed: ") + reply->errorString());
 
     TranscriptionOutcome outcome = readAnswer(body);
     if (!outcome)

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -19,11 +20,16 @@ using ClipboardWriter = std::function<bool(const QString &text)>;
 inline constexpr char kFallbackWarning[] =
     "The native bridge was not detected, so Orvik used the direct service fetch fallback for this dictation.";
 
+// The whole upload and answer are abandoned after this long, however slowly
+// they trickle.
+inline constexpr std::chrono::milliseconds kFallbackUploadLimit{120'000};
+
 // Validates the request, posts it to /api/desktop/transcribe and reads the
 // answer; copies the text itself when asked to.
 QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManager &network,
                                                             TranscriptionRequest request, ClipboardWriter clipboard,
-                                                            i18n::Translator texts);
+                                                            i18n::Translator texts,
+                                                            std::chrono::milliseconds limit = kFallbackUploadLimit);
 
 // Through the native layer when there is one (`bridge` not null), else the
 // fallback client.

@@ -11,21 +11,16 @@
 #include <QPointer>
 
 namespace orvik::ui {
-namespace {
-
-// A check that hangs must not keep the state stale for ever.
-constexpr int kReadinessTimeoutMs = 30'000;
-
-}  // namespace
 
 QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAccessManager &network, QString backendUrl,
-                                                                    i18n::Translator texts)
+                                                                    i18n::Translator texts,
+                                                                    std::chrono::milliseconds timeLimit)
 {
     const auto base = normaliseServiceBaseUrl(backendUrl);
     if (!base)
         co_return std::unexpected(base.error());
     QNetworkRequest request(QUrl(*base + QStringLiteral("/ready")));
-    request.setTransferTimeout(kReadinessTimeoutMs);
+    request.setTransferTimeout(static_cast<int>(timeLimit.count()));
     QNetworkReply *reply = network.get(request);
     co_await reply;
     reply->deleteLater();
@@ -38,6 +33,10 @@ QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAcce
     const int code = status.toInt();
     if (code < 200 || code > 299)
         co_return std::unexpected(httpError(code, QStringLiteral("Backend readiness check"), texts).message);
+    // A report that broke off or stalled after its headers is no report, even
+    // when what arrived reads as a whole one.
+    if (reply->error() != QNetworkReply::NoError)
+        co_return std::unexpected(QStringLiteral("Backend readiness check failed: ") + reply->errorString());
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue value = document.isObject() ? QJsonValue(document.object()) : QJsonValue();
     co_return parseReadinessReport(value);
@@ -68,7 +67,7 @@ void ReadinessChecker::check()
 QCoro::Task<> ReadinessChecker::run(std::uint64_t number, QString backendUrl)
 {
     QPointer<ReadinessChecker> self(this);
-    auto outcome = co_await checkReadiness(network_, backendUrl, texts_);
+    auto outcome = co_await checkReadiness(network_, backendUrl, texts_, timeLimit_);
     if (!self || number != latest_ || backendUrl != baseUrl_)
         co_return;
     if (outcome) {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -18,10 +19,15 @@ class QNetworkAccessManager;
 
 namespace orvik::ui {
 
+// A check that hangs must not keep the state stale for ever: it is given up
+// after this long without progress.
+inline constexpr std::chrono::milliseconds kReadinessTimeLimit{30'000};
+
 // One readiness check: the validated report, or the failure's text (the HTTP
 // error message, the network failure, or the first fault of the report).
-QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAccessManager &network, QString backendUrl,
-                                                                    i18n::Translator texts);
+QCoro::Task<std::expected<ReadinessReport, QString>>
+checkReadiness(QNetworkAccessManager &network, QString backendUrl, i18n::Translator texts,
+               std::chrono::milliseconds timeLimit = kReadinessTimeLimit);
 
 class ReadinessChecker : public QObject {
     Q_OBJECT
@@ -32,6 +38,8 @@ public:
     void setBaseUrl(const QString &backendUrl);
     const QString &baseUrl() const { return baseUrl_; }
     void setTranslator(i18n::Translator texts) { texts_ = std::move(texts); }
+    // How long a check may go without progress (tests shorten it).
+    void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
 
     // Starts a check against the current base URL; an earlier check still
     // running is overtaken and its answer ignored.
@@ -53,6 +61,7 @@ private:
     QNetworkAccessManager &network_;
     i18n::Translator texts_;
     QString baseUrl_;
+    std::chrono::milliseconds timeLimit_ = kReadinessTimeLimit;
     std::uint64_t latest_ = 0;
     std::optional<ReadinessReport> report_;
     bool lastCheckFailed_ = false;

@@ -131,6 +131,10 @@ QCoro::Task<RewriteOutcome> RewriteClient::transform(QString sessionToken, Rewri
     const int code = status.toInt();
     if (code < 200 || code > 299)
         co_return std::unexpected(httpError(code, QStringLiteral("Transformation"), texts_).message);
+    // An answer that broke off after its headers is not the rewrite, even when
+    // what arrived reads as a whole one.
+    if (reply->error() != QNetworkReply::NoError)
+        co_return std::unexpected(reply->errorString());
     co_return readRewriteResponse(body);
 }
 

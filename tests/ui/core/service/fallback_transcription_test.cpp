@@ -1,6 +1,7 @@
 // Transcription without the native layer, posted straight to the service,
 // and the choice between that and the native command.
 
+#include "tests/src/service/fault_server.h"
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/fake_bridge.h"
@@ -157,6 +158,65 @@ TEST(SendTranscription, HandsTheNativeCommandsFailureToTheCallback)
     sendTranscription(&bridge, network, r, {}, kEnglish).then([&](TranscriptionOutcome o) { called = std::move(o); });
     ASSERT_TRUE(orvik::test::spin_until([&] { return called.has_value(); }));
     EXPECT_EQ(called->error(), QStringLiteral("Transcription failed (503 Service Unavailable)"));
+}
+
+// Peers that are slow or go away: the limit gives up on a service that does
+// not finish in time, a reply that finishes inside it is read, and a reply
+// cut short is never taken as the answer even when what came is valid JSON.
+TEST(FallbackTranscriptionFaults, SlowOrBrokenRepliesFailAndTimelyOnesAreRead)
+{
+    using orvik::test::FaultConnection;
+    using namespace std::chrono_literals;
+    const std::string answer = R"({"text":"whole"})";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+    const struct {
+        const char *name;
+        std::function<void(FaultConnection &)> peer;
+        std::chrono::milliseconds limit;
+        QString failure;  // empty: the answer arrives
+    } cases[] = {
+        {"a silent service",
+         [](FaultConnection &c) {
+             c.read_request();
+             c.hold();
+         },
+         300ms, QStringLiteral("Transcription request failed: Operation canceled")},
+        {"an answer that stalls after a whole object",
+         [&](FaultConnection &c) {
+             c.read_request();
+             c.write(head + "Content-Length: 100\r\n\r\n" + answer);
+             c.hold();
+         },
+         300ms, QStringLiteral("Transcription request failed: Operation canceled")},
+        {"an answer cut off after a whole object",
+         [&](FaultConnection &c) {
+             c.read_request();
+             c.write(head + "Content-Length: 100\r\n\r\n" + answer);
+         },
+         kFallbackUploadLimit, QStringLiteral("Transcription request failed: Connection closed")},
+        {"an answer that trickles in well inside the limit",
+         [&](FaultConnection &c) {
+             c.read_request();
+             if (c.write(head + "Content-Length: " + std::to_string(answer.size()) + "\r\n\r\n"))
+                 c.write_slowly(answer, 4, 50ms);
+         },
+         10s, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        orvik::test::FaultServer peer(c.peer);
+        QNetworkAccessManager network;
+        TranscriptionRequest r = request();
+        r.backendUrl = QString::fromStdString(peer.base_url());
+        const auto outcome = QCoro::waitFor(sendFallbackTranscription(network, r, {}, kEnglish, c.limit));
+        if (c.failure.isEmpty()) {
+            ASSERT_TRUE(outcome) << outcome.error().toStdString();
+            EXPECT_EQ(outcome->text, QStringLiteral("whole"));
+        } else {
+            ASSERT_FALSE(outcome) << "taken as the answer: " << outcome->text.toStdString();
+            EXPECT_EQ(outcome.error(), c.failure);
+        }
+    }
 }
 
 }  // namespace

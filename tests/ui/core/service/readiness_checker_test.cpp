@@ -1,6 +1,7 @@
 // The readiness check against a loopback server, and the checker that keeps
 // the latest answer for the current base URL.
 
+#include "tests/src/service/fault_server.h"
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/qt_printers.h"
@@ -124,6 +125,66 @@ TEST_F(ReadinessCheckerTest, AnAnswerForABaseUrlThatHasSinceChangedIsIgnored)
     ASSERT_TRUE(orvik::test::spin_until([&] { return checker.state() == ReadinessState::Ready; }));
     orvik::test::spin_until([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(checker.state(), ReadinessState::Ready);
+}
+
+// The check's limit runs while nothing arrives: a silent service fails it,
+// a report that arrives slowly but steadily passes, and a report cut short
+// is never taken as one.
+TEST(ReadinessCheckFaults, SlowOrBrokenServicesFailAndSteadyOnesAreRead)
+{
+    using orvik::test::FaultConnection;
+    using namespace std::chrono_literals;
+    const std::string report = kReadyReport;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+    const struct {
+        const char *name;
+        std::function<void(FaultConnection &)> peer;
+        QString failure;  // empty: the report is read
+    } cases[] = {
+        {"a silent service",
+         [](FaultConnection &c) {
+             c.read_request();
+             c.hold();
+         },
+         QStringLiteral("Backend readiness check failed: Operation canceled")},
+        {"a report that stalls halfway",
+         [&](FaultConnection &c) {
+             c.read_request();
+             c.write(head + "Content-Length: " + std::to_string(report.size()) + "\r\n\r\n" +
+                     report.substr(0, report.size() / 2));
+             c.hold();
+         },
+         QStringLiteral("Backend readiness check failed: Operation canceled")},
+        {"a whole report cut off before its announced end",
+         [&](FaultConnection &c) {
+             c.read_request();
+             c.write(head + "Content-Length: " + std::to_string(report.size() + 100) + "\r\n\r\n" + report);
+         },
+         QStringLiteral("Backend readiness check failed: Connection closed")},
+        // Six pieces 100 ms apart: the whole report takes longer than the
+        // limit, but never goes that long without progress.
+        {"a report that keeps arriving",
+         [&](FaultConnection &c) {
+             c.read_request();
+             if (c.write(head + "Content-Length: " + std::to_string(report.size()) + "\r\n\r\n"))
+                 c.write_slowly(report, 6, 100ms);
+         },
+         QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        orvik::test::FaultServer peer(c.peer);
+        QNetworkAccessManager network;
+        const auto outcome =
+            QCoro::waitFor(checkReadiness(network, QString::fromStdString(peer.base_url()), kEnglish, 400ms));
+        if (c.failure.isEmpty()) {
+            ASSERT_TRUE(outcome) << outcome.error().toStdString();
+            EXPECT_EQ(outcome->environment, QStringLiteral("staging"));
+        } else {
+            ASSERT_FALSE(outcome) << "a report that never finished was read";
+            EXPECT_EQ(outcome.error(), c.failure);
+        }
+    }
 }
 
 }  // namespace

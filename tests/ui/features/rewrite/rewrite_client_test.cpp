@@ -2,6 +2,7 @@
 // server that never answers.
 
 #include "backend_fixture.h"
+#include "tests/src/service/fault_server.h"
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/qt_printers.h"
 #include "ui/features/rewrite/rewrite_client.h"
@@ -121,6 +122,48 @@ TEST(RewriteClient, GivesUpWhenNoHeadersArriveInTime)
     const QString url = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
     EXPECT_EQ(run(url, "t", {"polish", "x"}, 150ms).error(),
               QStringLiteral("Transformation timed out \u2014 the backend did not respond within 45 seconds."));
+}
+
+// The limit covers the wait for the headers only: an answer whose headers
+// come in time is read however slowly its body follows, and one cut short
+// after its headers is never taken as the rewrite.
+TEST(RewriteClient, ABodyAfterTimelyHeadersIsReadWholeOrNotAtAll)
+{
+    using orvik::test::FaultConnection;
+    const std::string answer = R"({"status":"success","preset_id":"polish","message":"ok","transformed_text":"Done."})";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+    const struct {
+        const char *name;
+        std::function<void(FaultConnection &)> peer;
+        QString failure;  // empty: the rewrite arrives
+    } cases[] = {
+        // Four pieces 100 ms apart: the body ends well after the 150 ms limit.
+        {"a body slower than the limit",
+         [&](FaultConnection &c) {
+             c.read_request();
+             if (c.write(head + "Content-Length: " + std::to_string(answer.size()) + "\r\n\r\n"))
+                 c.write_slowly(answer, 4, 100ms);
+         },
+         QString()},
+        {"a whole answer cut off before its announced end",
+         [&](FaultConnection &c) {
+             c.read_request();
+             c.write(head + "Content-Length: " + std::to_string(answer.size() + 100) + "\r\n\r\n" + answer);
+         },
+         QStringLiteral("Connection closed")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        orvik::test::FaultServer peer(c.peer);
+        const auto outcome = run(QString::fromStdString(peer.base_url()), "t", {"polish", "x"}, 150ms);
+        if (c.failure.isEmpty()) {
+            ASSERT_TRUE(outcome) << outcome.error().toStdString();
+            EXPECT_EQ(outcome->transformedText, QStringLiteral("Done."));
+        } else {
+            ASSERT_FALSE(outcome) << "a cut-off answer was taken as the rewrite";
+            EXPECT_EQ(outcome.error(), c.failure);
+        }
+    }
 }
 
 }  // namespace
