@@ -29,11 +29,12 @@ QJsonValue text_or_null(const std::optional<QString> &text)
 // failing the stop for, the recording itself is already finished.
 void write_quietly(const QString &path, QByteArrayView content)
 {
+    // Unbuffered: a buffered QSaveFile meets a full disk only while
+    // committing, and then leaves an empty file.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(content.data(), content.size());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        file.write(content.data(), content.size()) == content.size())
         file.commit();
-    }
 }
 
 }  // namespace

@@ -30,8 +30,12 @@ std::expected<QByteArray, QString> read_speaker_memory(const QString &path)
 std::expected<void, QString> replace_file(const QString &path, const QByteArray &content)
 {
     // Temporary file and rename: dying half-way leaves the old profile whole.
+    // Unbuffered, so that a full disk fails the write itself: a buffered
+    // QSaveFile (Qt 6.4) meets the error only while committing, reports
+    // success all the same and puts an empty file in the profile's place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(content) != content.size() || !file.commit())
         return std::unexpected(file.errorString());
     return {};

@@ -37,11 +37,14 @@ void trim_if_large(const QString &path)
         lines.removeLast();  // the final line break ends the last line
     if (lines.size() > kUpdateLogKeptLines)
         lines = lines.mid(lines.size() - kUpdateLogKeptLines);
+    // Unbuffered: a buffered QSaveFile meets a full disk only while
+    // committing, and then replaces the log with an empty file.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
-    out.write(lines.join('\n') + '\n');
-    out.commit();
+    const QByteArray kept = lines.join('\n') + '\n';
+    if (out.write(kept) == kept.size())
+        out.commit();
 }
 
 }  // namespace

@@ -97,8 +97,11 @@ std::expected<void, QString> XdgAutostart::enable()
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(QLatin1StringView(native::kProductName), desktop_exec_value(executable_));
+    // Unbuffered: a buffered QSaveFile meets a full disk only while
+    // committing, and then reports success for an empty file.
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
+    const QByteArray bytes = entry.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
         return std::unexpected(QStringLiteral("could not write %1: %2").arg(*path, file.errorString()));
     return {};
 }

@@ -1,9 +1,11 @@
 // Speaker-memory backup: the blob format, proven against an independent
 // implementation, and an import that never harms the existing profile.
 
+#include "src/data/backup_blob.h"
 #include "src/data/speaker_memory_backup.h"
 #include "tests/src/data/data_dir_fixture.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/small_disk.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -254,6 +256,35 @@ TEST_F(SpeakerMemoryBackupTest, AProfileThatIsNoFileFailsTheImportAndStaysAsItIs
     ASSERT_FALSE(imported);
     EXPECT_TRUE(imported.error().startsWith("could not write speaker memory: ")) << imported.error().toStdString();
     EXPECT_TRUE(QFileInfo(profile()).isDir());
+}
+
+TEST_F(SpeakerMemoryBackupTest, AnImportTheDiskHasNoRoomForKeepsTheProfileAndWorksOnceThereIsRoom)
+{
+    test::SmallDisk disk(64 * 1024);
+    ORVIK_MOUNT_SMALL_DISK(disk);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+    const QString path = disk.path() + QStringLiteral("/com.orvik.desktop/speaker_memory.json");
+    const QByteArray kept = R"({"enabled":true,"entries":[{"name":"Ada"}]})";
+    write_file(path, kept);
+    const QByteArray larger = R"({"enabled":true,"entries":[{"name":")" + QByteArray(8000, 'a') + R"("}]})";
+    auto sealed = seal_backup(larger, kPassphrase);
+    ASSERT_TRUE(sealed) << sealed.error().toStdString();
+    const QString code = QString::fromLatin1(sealed->toBase64());
+    const QStringList files{QStringLiteral("com.orvik.desktop"),
+                            QStringLiteral("com.orvik.desktop/speaker_memory.json")};
+
+    ASSERT_GT(disk.fill(), 0);
+    auto imported = import_code(code);
+    ASSERT_FALSE(imported) << "a profile that did not reach the disk is no success";
+    EXPECT_TRUE(imported.error().startsWith("could not write speaker memory: ")) << imported.error().toStdString();
+    EXPECT_EQ(read_file(path), kept);
+    EXPECT_EQ(disk.entries(), files) << "no temporary file is left behind";
+
+    disk.free_space();
+    imported = import_code(code);
+    ASSERT_TRUE(imported) << imported.error().toStdString();
+    EXPECT_EQ(read_file(path), larger);
+    EXPECT_EQ(disk.entries(), files);
 }
 
 }  // namespace

@@ -89,6 +89,15 @@ QStringList LocalStore::keys() const
 void LocalStore::flush()
 {
     writer_.waitForDone();
+    std::optional<QByteArray> unwritten;
+    {
+        std::lock_guard lock(pendingMutex_);
+        unwritten.swap(unwritten_);
+    }
+    if (!unwritten)
+        return;
+    queueWrite(std::move(*unwritten));
+    writer_.waitForDone();
 }
 
 void LocalStore::scheduleWrite()
@@ -96,13 +105,17 @@ void LocalStore::scheduleWrite()
     QJsonObject object;
     for (auto it = items_.constBegin(); it != items_.constEnd(); ++it)
         object.insert(it.key(), it.value());
-    QByteArray snapshot = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    queueWrite(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
+void LocalStore::queueWrite(QByteArray snapshot)
+{
     bool alreadyQueued = false;
     {
         std::lock_guard lock(pendingMutex_);
         alreadyQueued = pending_.has_value();
         pending_ = std::move(snapshot);
+        unwritten_.reset();
     }
     if (!alreadyQueued)
         writer_.start([this] { writePending(); });
@@ -125,10 +138,18 @@ void LocalStore::writePending()
     const bool created = !QFileInfo::exists(dir) && QDir().mkpath(dir);
     if (created || path_ == defaultPath())
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Unbuffered, so that a full disk fails the write itself: a buffered
+    // QSaveFile (Qt 6.4) meets the error only while committing, reports
+    // success all the same and puts an empty file in the store's place.
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size() ||
+        !file.commit()) {
         qCWarning(lcStorage) << "local store not written, keeping the change in memory:" << file.errorString();
+        std::lock_guard lock(pendingMutex_);
+        if (!pending_)
+            unwritten_ = std::move(bytes);
+    }
 }
 
 }  // namespace orvik::ui

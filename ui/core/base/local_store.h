@@ -34,12 +34,15 @@ public:
     QStringList keys() const override;
 
     // Blocks until every change made so far has been written (or failed).
+    // A write that failed (a full disk) and has no newer change after it is
+    // tried once more first, so that quitting does not lose it.
     void flush();
 
     const QString &filePath() const { return path_; }
 
 private:
     void scheduleWrite();
+    void queueWrite(QByteArray snapshot);
     void writePending();
 
     QString path_;
@@ -50,6 +53,8 @@ private:
     QThreadPool writer_;
     std::mutex pendingMutex_;
     std::optional<QByteArray> pending_;
+    // The last snapshot when writing it failed; written by the next change.
+    std::optional<QByteArray> unwritten_;
 };
 
 }  // namespace orvik::ui

@@ -64,8 +64,11 @@ QFuture<std::expected<void, DictionaryFileError>> writeExportFile(const QString 
 {
     return runOnPool<std::expected<void, DictionaryFileError>>(
         [path, bytes = text.toUtf8()]() -> std::expected<void, DictionaryFileError> {
+            // Unbuffered: a buffered QSaveFile meets a full disk only while
+            // committing, and then reports success for an empty file.
             QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+                !file.commit())
                 return std::unexpected(DictionaryFileError::Unwritable);
             return {};
         });

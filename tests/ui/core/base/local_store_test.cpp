@@ -3,6 +3,7 @@
 #include "ui/core/base/local_store.h"
 
 #include "tests/support/qt_printers.h"
+#include "tests/support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -101,6 +104,74 @@ TEST_F(LocalStoreTest, UnwritableLocationKeepsWorkingInMemory)
     store.flush();
     EXPECT_EQ(store.getItem(QStringLiteral("k")), QStringLiteral("v"));
     EXPECT_EQ(LocalStore(path()).getItem(QStringLiteral("k")), std::nullopt);
+}
+
+// The log lines of one stretch of a test.
+class CapturedLog {
+public:
+    CapturedLog()
+    {
+        lines().clear();
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) { lines() << line; });
+    }
+    ~CapturedLog() { qInstallMessageHandler(nullptr); }
+    static QStringList &lines()
+    {
+        static QStringList captured;
+        return captured;
+    }
+};
+
+TEST(LocalStoreOnAFullDisk, KeepsThePreviousFileAndWritesTheChangeOnceThereIsRoomAgain)
+{
+    const struct {
+        const char *name;
+        std::function<void(LocalStore &)> afterFreeingSpace;
+    } cases[] = {
+        {"the next change writes it",
+         [](LocalStore &store) { store.setItem(QStringLiteral("x"), QStringLiteral("y")); }},
+        // Nothing else changes before the app quits: the change must not be
+        // lost only because nothing came after it.
+        {"quitting writes it", [](LocalStore &) {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        orvik::test::SmallDisk disk(64 * 1024);
+        ORVIK_MOUNT_SMALL_DISK(disk);
+        const QString path = disk.path() + QStringLiteral("/com.orvik.desktop/local_storage.json");
+        const QString snippet(8000, QLatin1Char('s'));
+        {
+            LocalStore store(path);
+            store.setItem(QStringLiteral("theme"), QStringLiteral("dark"));
+            store.flush();
+            const QByteArray before = orvik::test::SmallDisk::read(path);
+            ASSERT_FALSE(before.isEmpty());
+            ASSERT_GT(disk.fill(), 0);
+
+            {
+                CapturedLog log;
+                store.setItem(QStringLiteral("snippet"), snippet);
+                store.flush();
+                ASSERT_FALSE(log.lines().isEmpty()) << "a write the disk refused is no success";
+                for (const QString &line : log.lines())
+                    EXPECT_TRUE(line.startsWith(QStringLiteral("local store not written"))) << qPrintable(line);
+            }
+            EXPECT_EQ(orvik::test::SmallDisk::read(path), before) << "the previous file is kept whole";
+            EXPECT_EQ(LocalStore(path).getItem(QStringLiteral("theme")), QStringLiteral("dark"));
+            EXPECT_EQ(disk.entries(), (QStringList{QStringLiteral("com.orvik.desktop"),
+                                                   QStringLiteral("com.orvik.desktop/local_storage.json")}))
+                << "no temporary file is left behind";
+            EXPECT_EQ(store.getItem(QStringLiteral("snippet")), snippet) << "the change is kept in memory";
+
+            disk.free_space();
+            c.afterFreeingSpace(store);
+        }
+        LocalStore reopened(path);
+        EXPECT_EQ(reopened.getItem(QStringLiteral("theme")), QStringLiteral("dark"));
+        EXPECT_EQ(reopened.getItem(QStringLiteral("snippet")), snippet);
+        EXPECT_EQ(disk.entries(), (QStringList{QStringLiteral("com.orvik.desktop"),
+                                               QStringLiteral("com.orvik.desktop/local_storage.json")}));
+    }
 }
 
 TEST(LocalStorePath, LivesInTheApplicationDataDirectory)
