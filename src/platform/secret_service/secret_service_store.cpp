@@ -210,7 +210,15 @@ public:
                                                          QDBusConnection::sessionBus(),
                                                          QDBusServiceWatcher::WatchForRegistration);
         QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, watcher_.get(),
-                         [appeared = std::move(appeared)] { appeared(); });
+                         [appeared = std::move(appeared)] {
+                             // libsecret shares one connection to the service and
+                             // keeps the session it opened there; a keyring that
+                             // was restarted knows nothing of that session, and
+                             // every read and store would fail until the app
+                             // restarts. The next call connects afresh.
+                             secret_service_disconnect();
+                             appeared();
+                         });
     }
 
     std::expected<std::unique_ptr<SecretEntry>, QString> open(const QString &service, const QString &account) override
