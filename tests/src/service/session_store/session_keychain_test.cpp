@@ -1,6 +1,6 @@
 // The session store against a real Secret Service (a private gnome-keyring):
 // the token round trip, a missing item that is not an error, and a locked
-// keyring that is a failure, never "signed out".
+// keyring that is a failure, never "signed out", and costs no saved session.
 
 #include "src/platform/secret_store.h"
 #include "src/service/session_store.h"
@@ -10,6 +10,12 @@
 #undef signals
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
@@ -98,16 +104,48 @@ void lock_default_collection()
     g_object_unref(service);
 }
 
-// Runs last: nothing in this session can unlock the keyring again.
-TEST_F(SessionKeychain, ZLockedKeyringFailsInsteadOfLookingSignedOut)
+// Unlocks the default collection with the keyring's password ("pw", given by
+// with-keychain) through gnome-keyring's own interface, as a login does; the
+// Secret Service's Unlock could only ask for a prompt.
+void unlock_with_password()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const auto call = [&bus](const QString &interface, const QString &method, const QVariantList &arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"), interface, method);
+        message.setArguments(arguments);
+        return bus.call(message);
+    };
+    const QString service = QStringLiteral("org.freedesktop.Secret.Service");
+    const QDBusMessage session = call(service, QStringLiteral("OpenSession"),
+                                      {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    ASSERT_EQ(session.type(), QDBusMessage::ReplyMessage) << qPrintable(session.errorMessage());
+    const QDBusMessage alias = call(service, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    ASSERT_EQ(alias.type(), QDBusMessage::ReplyMessage) << qPrintable(alias.errorMessage());
+
+    QDBusArgument secret;
+    secret.beginStructure();
+    secret << session.arguments().at(1).value<QDBusObjectPath>() << QByteArray() << QByteArray("pw")
+           << QStringLiteral("text/plain");
+    secret.endStructure();
+    const QDBusMessage unlocked =
+        call(QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+             QStringLiteral("UnlockWithMasterPassword"), {alias.arguments().at(0), QVariant::fromValue(secret)});
+    ASSERT_EQ(unlocked.type(), QDBusMessage::ReplyMessage) << qPrintable(unlocked.errorMessage());
+}
+
+TEST_F(SessionKeychain, LockedKeyringFailsInsteadOfLookingSignedOutAndLosesNothing)
 {
     ASSERT_TRUE(native::secure_session_save(*store_, kToken));
     lock_default_collection();
 
+    // Each call asks the keyring to unlock; without a display its prompt
+    // cannot be shown, and the call fails at once rather than waiting.
     const std::pair<const char *, std::expected<void, QString>> outcomes[] = {
         {"could not read session from keychain: ", drop_value(native::secure_session_load(*store_))},
         {"could not store session in keychain: ", native::secure_session_save(*store_, QStringLiteral("other"))},
         {"could not clear session from keychain: ", native::secure_session_clear(*store_)},
+        {"could not clear session from keychain: ", native::secure_session_save(*store_, QStringLiteral(" "))},
     };
     for (const auto &[prefix, outcome] : outcomes) {
         SCOPED_TRACE(prefix);
@@ -115,6 +153,11 @@ TEST_F(SessionKeychain, ZLockedKeyringFailsInsteadOfLookingSignedOut)
         EXPECT_TRUE(outcome.error().startsWith(QLatin1StringView(prefix))) << qPrintable(outcome.error());
         EXPECT_FALSE(outcome.error().contains(kToken));
     }
+
+    unlock_with_password();
+    auto loaded = native::secure_session_load(*store_);
+    ASSERT_TRUE(loaded) << qPrintable(loaded.error());
+    EXPECT_EQ(*loaded, kToken) << "neither the refused clear nor the refused save touched the saved session";
 }
 
 }  // namespace
