@@ -18,6 +18,9 @@
 
 #include <QProcess>
 
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +34,25 @@ bool runTool(const QString &program, const QStringList &arguments, QByteArray *o
     if (output)
         *output = run.out + run.err;
     return run.exit_code == 0;
+}
+
+// What each program recording from the sound server has not read yet, one
+// entry per open recording stream; nothing when pactl cannot tell.
+using Readers = std::vector<std::chrono::microseconds>;
+std::optional<Readers> microphoneReaders()
+{
+    QByteArray listing;
+    if (!runTool("pactl", {"list", "source-outputs"}, &listing))
+        return std::nullopt;
+    Readers readers;
+    for (const QByteArray &line : listing.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith("Source Output #"))
+            readers.emplace_back(0);
+        else if (trimmed.startsWith("Buffer Latency:") && !readers.empty())
+            readers.back() = std::chrono::microseconds(trimmed.split(' ').value(2).toLongLong());
+    }
+    return readers;
 }
 
 TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
@@ -68,11 +90,13 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(ORVIK_APP, {});
     ASSERT_TRUE(app.waitForStarted());
-    // The main window appears; the session restore and the hotkey
-    // registration follow within moments.
-    QByteArray found;
-    orvik::test::spin_until([&] { return runTool("xdotool", {"search", "--name", "Orvik"}, &found); }, 20s);
-    orvik::test::spin_until([] { return false; }, 3s);
+    // Orvik is ready for the user once it holds the hotkey and the service
+    // has accepted the saved session.
+    ASSERT_TRUE(orvik::test::spin_until(
+        [] { return orvik::test::key_grabbed_elsewhere(QStringLiteral("ctrl+shift+space")); }, 60s))
+        << "Orvik never grabbed Ctrl+Shift+Space";
+    ASSERT_TRUE(orvik::test::spin_until([&] { return backend.served("GET /api/auth/session 200"); }, 60s))
+        << "Orvik never checked its saved session";
 
     orvik::test::PeerProcess editor(QStringLiteral("Notes"));
     ASSERT_TRUE(editor.wait_ready());
@@ -80,9 +104,27 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
     const auto speech = orvik::backend::testing::wav_samples(*backend.speech());
     const auto speechLength = std::chrono::milliseconds(speech.size() * 1000 / orvik::test::PipeSpeaker::kRate);
     {
-        orvik::test::PipeSpeaker speaker(qEnvironmentVariable("ORVIK_TEST_MIC_FIFO"), speech, 300);
+        const auto openStreams = [] {
+            const auto readers = microphoneReaders();
+            return readers ? static_cast<int>(readers->size()) : -1;
+        };
+        // The microphone's warm-up at start-up has let go of the input.
+        ASSERT_TRUE(orvik::test::spin_until([&] { return openStreams() == 0; }, 30s));
         ASSERT_TRUE(runTool("xdotool", {"key", "ctrl+shift+space"}));
-        orvik::test::spin_until([] { return false; }, speechLength + 1000ms);
+        // The user speaks once the recording has opened the microphone.
+        ASSERT_TRUE(orvik::test::spin_until([&] { return openStreams() == 1; }, 30s))
+            << "the hotkey did not start a recording";
+        orvik::test::PipeSpeaker speaker(qEnvironmentVariable("ORVIK_TEST_MIC_FIFO"), speech, 0);
+        // The sentence and a pause after it have gone into the microphone,
+        // and Orvik has read what the sound server held for it.
+        ASSERT_TRUE(orvik::test::spin_until(
+            [&] {
+                if (speaker.written() < speechLength + 700ms)
+                    return false;
+                const auto readers = microphoneReaders();
+                return readers && readers->size() == 1 && readers->front() < 100ms;
+            },
+            60s));
         ASSERT_TRUE(runTool("xdotool", {"key", "ctrl+shift+space"}));
         orvik::test::spin_until([&] { return orvik::test::keyWordsFound(editor.text()) > 0; }, 30s);
     }

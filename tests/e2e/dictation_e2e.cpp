@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace orvik::test {
@@ -26,6 +28,12 @@ QString SpeakingBackend::writeSpeech(const QString &dir) const
     if (speech_ && file.open(QIODevice::WriteOnly))
         file.write(speech_->data(), static_cast<qint64>(speech_->size()));
     return path;
+}
+
+bool SpeakingBackend::served(const std::string &logLine) const
+{
+    const std::vector<std::string> lines = backend_->log_lines();
+    return std::find(lines.begin(), lines.end(), logLine) != lines.end();
 }
 
 int keyWordsFound(const QString &text)

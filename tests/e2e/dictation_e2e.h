@@ -26,6 +26,9 @@ public:
     const std::optional<std::string> &speech() const { return speech_; }
     // Writes the speech to a file in `dir` and returns its path.
     QString writeSpeech(const QString &dir) const;
+    // Whether the backend has answered a request, as its log line says
+    // ("GET /api/auth/session 200").
+    bool served(const std::string &logLine) const;
 
 private:
     std::unique_ptr<backend::testing::LocalBackend> backend_;

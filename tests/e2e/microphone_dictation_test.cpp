@@ -32,9 +32,17 @@ TEST(MicrophoneDictation, SpokenWordsArriveWholeAndStreamed)
     QNetworkAccessManager network;
     for (const bool streaming : {false, true}) {
         SCOPED_TRACE(streaming ? "streamed" : "whole");
+        // What the engine has heard, in seconds: on a busy machine the
+        // capture runs behind the speaker, so the stop waits for it.
+        double heardSeconds = 0;
         ui::DictationEngine engine(ui::dictationServices(
-            &layer.bridge(), network, [] { return ui::i18n::Translator("en"); }, {},
-            ui::AudioInput::fromEnvironment()));
+            &layer.bridge(), network, [] { return ui::i18n::Translator("en"); }, {}, ui::AudioInput::fromEnvironment(),
+            [&heardSeconds](ui::AudioStream &stream) {
+                QObject::connect(&stream, &ui::AudioStream::samples, &stream,
+                                 [&heardSeconds, rate = stream.sampleRate()](const QVector<float> &block) {
+                                     heardSeconds += double(block.size()) / rate;
+                                 });
+            }));
         test::EngineLog log(engine);
         ui::DesktopSettings settings = ui::defaultSettings();
         settings.backendUrl = backend.url();
@@ -47,7 +55,12 @@ TEST(MicrophoneDictation, SpokenWordsArriveWholeAndStreamed)
         test::PipeSpeaker speaker(fifo, speech, 0);
         engine.start(ui::dictationStartContext(settings, {}));
         ASSERT_TRUE(engine.isRecordingActive()) << log.errors.value(0).first.toStdString();
-        test::spin_until([] { return false; }, speechLength + 700ms);
+        // The whole sentence and a moment of silence after it have reached
+        // the engine. What the sound server held back from before the input
+        // opened counts too, so this never waits for less than the speech.
+        const double wanted = std::chrono::duration<double>(speechLength + 700ms).count();
+        ASSERT_TRUE(test::spin_until([&] { return heardSeconds >= wanted; }, 60s))
+            << "heard " << heardSeconds << " s of " << wanted << " s";
         engine.stop(ui::dictationStopContext(settings, {}));
         test::spin_until([&] { return !log.results.empty() || !log.errors.isEmpty() || log.noResults > 0; }, 60s);
 

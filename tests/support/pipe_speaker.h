@@ -41,6 +41,7 @@ public:
                 }
                 writeAll(out, block);
                 written += static_cast<long long>(block.size());
+                written_ = written;
                 std::this_thread::sleep_until(start + std::chrono::microseconds(written * 1000000 / kRate));
             }
             ::close(out);
@@ -53,6 +54,9 @@ public:
     }
     PipeSpeaker(const PipeSpeaker &) = delete;
     PipeSpeaker &operator=(const PipeSpeaker &) = delete;
+
+    // How much has gone into the FIFO so far, silence included.
+    std::chrono::milliseconds written() const { return std::chrono::milliseconds(written_ * 1000 / kRate); }
 
 private:
     void writeAll(int fd, const std::vector<std::int16_t> &block)
@@ -71,6 +75,7 @@ private:
     }
 
     std::atomic<bool> stop_{false};
+    std::atomic<long long> written_{0};  // samples
     std::thread thread_;
 };
 
