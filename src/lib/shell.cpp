@@ -58,6 +58,11 @@ Shell::Shell(ShellFacilities facilities, QObject *parent)
 
 Shell::~Shell()
 {
+    drain_pools();
+}
+
+void Shell::drain_pools()
+{
     async_pool_.clear();
     blocking_pool_.clear();
     async_pool_.waitForDone();

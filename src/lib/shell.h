@@ -61,6 +61,8 @@ public:
     // Drops queued pool work and waits at most `limit` for what runs; false
     // when something still runs then.
     bool wait_for_pools(std::chrono::milliseconds limit);
+    // Drops queued pool work and waits for what runs, however long it takes.
+    void drain_pools();
     QThreadPool &async_pool() { return async_pool_; }
     QThreadPool &blocking_pool() { return blocking_pool_; }
 

@@ -51,9 +51,13 @@ bool NativeLayer::finish_work_within(std::chrono::milliseconds limit)
 NativeLayer::~NativeLayer()
 {
     shell_.windows().destroy_all();
-    // The shell waits for its pools as it goes; an upload or a download
-    // running there would otherwise hold the quit up for minutes.
+    // An upload or a download running on the pools would otherwise hold the
+    // quit up for minutes.
     abandon_running_transfers();
+    // The bridge and the dispatcher go before the shell. A command still
+    // running on a pool hands its answer to the dispatcher when it ends, so
+    // the pools are done before either goes, not after.
+    shell_.drain_pools();
 }
 
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
