@@ -1,5 +1,9 @@
 #include "src/lib/command_dispatcher.h"
 
+#include "src/lib/thread_handoff.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
@@ -69,11 +73,42 @@ bridge::Result CommandDispatcher::run_guarded(const Entry &entry, const QJsonObj
     }
 }
 
+namespace {
+
+// An answer on its way to the dispatcher's thread. Built whole before it is
+// posted, so the hand-over can be marked after the last write to it.
+class AnswerEvent final : public QEvent {
+public:
+    static QEvent::Type type()
+    {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+    AnswerEvent(bridge::Reply reply, bridge::Result result)
+        : QEvent(type()), reply(std::move(reply)), result(std::move(result))
+    {
+    }
+    bridge::Reply reply;
+    bridge::Result result;
+};
+
+}  // namespace
+
 void CommandDispatcher::deliver(bridge::Reply reply, bridge::Result result)
 {
-    QMetaObject::invokeMethod(
-        this, [reply = std::move(reply), result = std::move(result)]() mutable { reply(std::move(result)); },
-        Qt::QueuedConnection);
+    auto *answer = new AnswerEvent(std::move(reply), std::move(result));
+    handing_over();
+    QCoreApplication::postEvent(this, answer);
+}
+
+bool CommandDispatcher::event(QEvent *event)
+{
+    taken_over();
+    if (event->type() != AnswerEvent::type())
+        return QObject::event(event);
+    auto *answer = static_cast<AnswerEvent *>(event);
+    answer->reply(std::move(answer->result));
+    return true;
 }
 
 void CommandDispatcher::dispatch(const QString &name, const QJsonObject &args, bridge::Reply reply)
@@ -107,13 +142,17 @@ void CommandDispatcher::dispatch(const QString &name, const QJsonObject &args, b
 void CommandDispatcher::run_on(QThreadPool &pool, const Entry &entry, const QJsonObject &args, bridge::Reply reply)
 {
     QPointer<CommandDispatcher> self(this);
-    pool.start([self, entry, args, reply = std::move(reply)]() mutable {
+    std::function<void()> task = [self, entry, args, reply = std::move(reply)]() mutable {
+        taken_over();
         auto result = run_guarded(entry, args);
         // Bring the answer back to the caller's thread; if the dispatcher is
         // gone the process is shutting down and nobody is waiting.
         if (self)
             self->deliver(std::move(reply), std::move(result));
-    });
+        handing_over();  // to whoever waits for the pool
+    };
+    handing_over();
+    pool.start(std::move(task));
 }
 
 void CommandDispatcher::run_in_sequence(const Entry &entry, const QJsonObject &args, bridge::Reply reply)
@@ -132,13 +171,15 @@ void CommandDispatcher::run_in_sequence(const Entry &entry, const QJsonObject &a
     }
     if (!start)
         return;  // the running task takes it in turn
-    blocking_pool_.start([sequence = sequence_] {
+    std::function<void()> drain = [sequence = sequence_] {
+        taken_over();
         for (;;) {
             std::function<void()> next;
             {
                 std::lock_guard lock(sequence->mutex);
                 if (sequence->waiting.empty()) {
                     sequence->draining = false;
+                    handing_over();  // to whoever waits for the pool
                     return;
                 }
                 next = std::move(sequence->waiting.front());
@@ -146,7 +187,9 @@ void CommandDispatcher::run_in_sequence(const Entry &entry, const QJsonObject &a
             }
             next();
         }
-    });
+    };
+    handing_over();
+    blocking_pool_.start(std::move(drain));
 }
 
 }  // namespace orvik::native

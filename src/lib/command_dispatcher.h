@@ -67,6 +67,9 @@ public:
 
     static QString not_found_error(const QString &name);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     struct Entry {
         const bridge::CommandSpec *command;

@@ -20,6 +20,9 @@ public:
     bridge::ListenerId listen(const QString &name, bridge::EventHandler handler);
     void unlisten(bridge::ListenerId id);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void deliver(const QString &name, const QJsonValue &payload);
 

@@ -2,6 +2,7 @@
 
 #include "bridge/event_table.h"
 #include "src/lib/app_identity.h"
+#include "src/lib/thread_handoff.h"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
@@ -67,6 +68,7 @@ void Shell::drain_pools()
     blocking_pool_.clear();
     async_pool_.waitForDone();
     blocking_pool_.waitForDone();
+    taken_over();
 }
 
 bool Shell::wait_for_pools(std::chrono::milliseconds limit)
@@ -74,8 +76,11 @@ bool Shell::wait_for_pools(std::chrono::milliseconds limit)
     async_pool_.clear();
     blocking_pool_.clear();
     QDeadlineTimer deadline(limit);
-    return async_pool_.waitForDone(int(deadline.remainingTime())) &&
-           blocking_pool_.waitForDone(int(deadline.remainingTime()));
+    const bool done = async_pool_.waitForDone(int(deadline.remainingTime())) &&
+                      blocking_pool_.waitForDone(int(deadline.remainingTime()));
+    if (done)
+        taken_over();
+    return done;
 }
 
 void Shell::emit_event(const QString &name, const QJsonValue &payload)
@@ -112,8 +117,15 @@ std::expected<void, QString> Shell::run_startup_routine()
         if (auto created = startup_.create_indicator(); !created)
             qCInfo(lcShell) << "recording indicator not created at start-up:" << created.error();
     }
-    if (startup_.start_launch_update_task)
-        async_pool_.start(startup_.start_launch_update_task);
+    if (startup_.start_launch_update_task) {
+        std::function<void()> task = [task = startup_.start_launch_update_task] {
+            taken_over();
+            task();
+            handing_over();
+        };
+        handing_over();
+        async_pool_.start(std::move(task));
+    }
     if (QWidget *main = windows_.find(QString::fromLatin1(kMainWindowLabel)))
         attach_close_to_tray(main);
     return {};

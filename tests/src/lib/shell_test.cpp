@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace orvik;
 
 namespace {
@@ -40,7 +42,7 @@ protected:
     std::unique_ptr<native::NativeLayer> layer = std::make_unique<native::NativeLayer>(native::ShellFacilities{
         .clipboard = std::make_unique<platform::FakeClipboard>(), .tray = std::make_unique<platform::FakeTray>()});
     bool tray_built = false;
-    bool update_task_ran = false;
+    std::atomic<bool> update_task_ran = false;  // set on the pool
     int ready_events = 0;
     QJsonValue ready_payload;
 };

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace orvik;
 
 namespace {
@@ -364,7 +366,7 @@ TEST_F(TranscribeTest, ConcurrentUploadsShareTheClientAndAllComplete)
 // up after 30 s), never with a success.
 TEST_F(TranscribeTest, APeerThatDropsTheUploadHalfwayFailsWithTheRequestText)
 {
-    std::size_t announced = 0;
+    std::atomic<std::size_t> announced = 0;  // written by the peer's thread
     test::FaultServer peer([&](test::FaultConnection &c) {
         announced = static_cast<std::size_t>(test::FaultConnection::content_length(c.read_head()));
         c.read_bytes(16 * 1024);
@@ -374,7 +376,7 @@ TEST_F(TranscribeTest, APeerThatDropsTheUploadHalfwayFailsWithTheRequestText)
     const QString error = transcribe_error(with(args(), {{"audioBase64", QString::fromLatin1(audio.toBase64())},
                                                          {"backendUrl", QString::fromStdString(peer.base_url())}}));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Transcription request failed: "))) << qPrintable(error);
-    EXPECT_GT(announced, static_cast<std::size_t>(audio.size()));
+    EXPECT_GT(announced.load(), static_cast<std::size_t>(audio.size()));
     EXPECT_EQ(peer.served(), 1);
 }
 
