@@ -90,13 +90,13 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(ORVIK_APP, {});
     ASSERT_TRUE(app.waitForStarted());
-    // Orvik is ready for the user once it holds the hotkey and the service
-    // has accepted the saved session.
-    ASSERT_TRUE(orvik::test::spin_until(
-        [] { return orvik::test::key_grabbed_elsewhere(QStringLiteral("ctrl+shift+space")); }, 60s))
-        << "Orvik never grabbed Ctrl+Shift+Space";
-    ASSERT_TRUE(orvik::test::spin_until([&] { return backend.served("GET /api/auth/session 200"); }, 60s))
-        << "Orvik never checked its saved session";
+    // Orvik is ready for the user once the service has accepted the saved
+    // session and handed over the account's settings. It grabbed the hotkey
+    // from its saved settings before it asked, and grabs again only when the
+    // account's hotkey differs.
+    for (const char *request : {"GET /api/auth/session 200", "GET /api/desktop/settings 200"})
+        ASSERT_TRUE(orvik::test::spin_until([&] { return backend.served(request); }, 60s))
+            << "Orvik never sent " << request;
 
     orvik::test::PeerProcess editor(QStringLiteral("Notes"));
     ASSERT_TRUE(editor.wait_ready());

@@ -81,51 +81,6 @@ HotkeyGrab::~HotkeyGrab()
     XCloseDisplay(display);
 }
 
-namespace {
-
-bool grab_refused = false;
-
-int note_refused_grab(Display *, XErrorEvent *event)
-{
-    if (event->error_code == BadAccess)
-        grab_refused = true;
-    return 0;
-}
-
-}  // namespace
-
-bool key_grabbed_elsewhere(const QString &combination)
-{
-    QStringList parts = combination.split(QLatin1Char('+'));
-    const QByteArray key = parts.takeLast().toLatin1();
-    unsigned modifiers = 0;
-    for (const QString &part : parts) {
-        if (part == QLatin1StringView("ctrl"))
-            modifiers |= ControlMask;
-        else if (part == QLatin1StringView("shift"))
-            modifiers |= ShiftMask;
-        else if (part == QLatin1StringView("alt"))
-            modifiers |= Mod1Mask;
-        else if (part == QLatin1StringView("super"))
-            modifiers |= Mod4Mask;
-    }
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const KeyCode keycode = XKeysymToKeycode(display, XStringToKeysym(key.constData()));
-    grab_refused = false;
-    XErrorHandler previous = XSetErrorHandler(note_refused_grab);
-    XGrabKey(display, keycode, modifiers, DefaultRootWindow(display), True, GrabModeAsync, GrabModeAsync);
-    XSync(display, False);
-    const bool refused = grab_refused;
-    if (!refused)
-        XUngrabKey(display, keycode, modifiers, DefaultRootWindow(display));
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(display);
-    return refused;
-}
-
 ToolRun run_tool(const QString &program, const QStringList &arguments)
 {
     QProcess process;

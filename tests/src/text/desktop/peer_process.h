@@ -47,11 +47,6 @@ private:
     unsigned char keycode_ = 0;
 };
 
-// Whether another client holds a grab of a combination written as xdotool
-// writes it ("ctrl+shift+space"): a second grab of the same combination is
-// refused with BadAccess while one is held.
-bool key_grabbed_elsewhere(const QString &combination);
-
 struct ToolRun {
     int exit_code = -1;
     QByteArray out;
