@@ -13,10 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace std::chrono_literals;
 using namespace orvik;
+
+// The silence before the streamed sentence.
+constexpr int kStreamedLeadMs = 300;
 
 TEST(MicrophoneDictation, SpokenWordsArriveWholeAndStreamed)
 {
@@ -50,15 +55,27 @@ TEST(MicrophoneDictation, SpokenWordsArriveWholeAndStreamed)
         settings.autoCopy = false;
         settings.streamingTranscription = streaming;
 
-        // The sentence starts the moment the recording is asked for, as when
-        // the user speaks while pressing the hotkey.
-        test::PipeSpeaker speaker(fifo, speech, 0);
+        // Whole: the sentence starts the moment the recording is asked for,
+        // as when the user speaks while pressing the hotkey. Streamed: it
+        // starts a fixed moment after the input has opened, so the
+        // recording's fixed-length pieces cut it at the same place however
+        // long the input took to open on a busy machine.
+        std::optional<test::PipeSpeaker> speaker;
+        if (!streaming)
+            speaker.emplace(fifo, speech, 0);
         engine.start(ui::dictationStartContext(settings, {}));
         ASSERT_TRUE(engine.isRecordingActive()) << log.errors.value(0).first.toStdString();
+        double spokenFrom = 0;  // when the speaker started, in what the engine has heard
+        if (streaming) {
+            ASSERT_TRUE(test::spin_until([&] { return heardSeconds > 0; }, 60s)) << "the input never opened";
+            spokenFrom = heardSeconds;
+            speaker.emplace(fifo, speech, kStreamedLeadMs);
+        }
         // The whole sentence and a moment of silence after it have reached
         // the engine. What the sound server held back from before the input
         // opened counts too, so this never waits for less than the speech.
-        const double wanted = std::chrono::duration<double>(speechLength + 700ms).count();
+        const double wanted = spokenFrom + std::chrono::duration<double>(speechLength + 700ms).count() +
+                              (streaming ? kStreamedLeadMs / 1000.0 : 0);
         ASSERT_TRUE(test::spin_until([&] { return heardSeconds >= wanted; }, 60s))
             << "heard " << heardSeconds << " s of " << wanted << " s";
         engine.stop(ui::dictationStopContext(settings, {}));
