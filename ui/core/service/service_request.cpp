@@ -33,7 +33,12 @@ QCoro::Task<std::expected<ServiceReply, QString>> sendServiceRequest(QNetworkAcc
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return std::unexpected(operation + QStringLiteral(" failed: ") + reply->errorString());
-    co_return ServiceReply{status.toInt(), reply->readAll()};
+    ServiceReply answer{status.toInt(), reply->readAll()};
+    // A success whose body broke off or stalled after its headers is no
+    // answer, even when what arrived reads as a whole one.
+    if (answer.succeeded() && reply->error() != QNetworkReply::NoError)
+        co_return std::unexpected(operation + QStringLiteral(" failed: ") + reply->errorString());
+    co_return answer;
 }
 
 QString serviceStatusError(const QString &operation, int status)

@@ -33,8 +33,8 @@ struct ServiceRequest {
 };
 
 // Sends the request and waits for the whole answer. A request that gets no
-// HTTP answer (refused, unreachable, timed out) fails with
-// "<operation> failed: <reason>".
+// HTTP answer (refused, unreachable, timed out), or a success whose body
+// does not arrive whole, fails with "<operation> failed: <reason>".
 QCoro::Task<std::expected<ServiceReply, QString>> sendServiceRequest(QNetworkAccessManager &network,
                                                                      ServiceRequest request, QString operation);
 

@@ -1,0 +1,69 @@
+// One JSON call to the service against a raw loopback peer: an answer is
+// only ever what arrived whole.
+
+#include "tests/src/service/fault_server.h"
+#include "tests/support/qt_printers.h"
+#include "ui/core/service/service_request.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using orvik::test::FaultConnection;
+using orvik::ui::sendServiceRequest;
+using orvik::ui::ServiceRequest;
+
+constexpr char kBody[] = R"({"email":"ana@example.com","plan":"free"})";
+
+std::string head(const char *status, std::size_t announced)
+{
+    return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: application/json\r\nConnection: close\r\n" +
+           "Content-Length: " + std::to_string(announced) + "\r\n\r\n";
+}
+
+TEST(ServiceRequest, ABodyCutOffAfterItsHeadersIsNoAnswer)
+{
+    const std::string body = kBody;
+    const struct {
+        const char *name;
+        std::function<void(FaultConnection &)> peer;
+        QString failure;  // empty: the answer is read
+    } cases[] = {
+        {"a whole body",
+         [&](FaultConnection &c) {
+             c.read_request();
+             c.write(head("200 OK", body.size()) + body);
+         },
+         {}},
+        {"a whole object cut off before its announced end",
+         [&](FaultConnection &c) {
+             c.read_request();
+             c.write(head("200 OK", body.size() + 100) + body);
+         },
+         QStringLiteral("Usage failed: Connection closed")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        orvik::test::FaultServer peer(c.peer);
+        QNetworkAccessManager network;
+        const auto reply = QCoro::waitFor(sendServiceRequest(
+            network, ServiceRequest{"GET", QUrl(QString::fromStdString(peer.base_url() + "/api/me")), {}, {}},
+            QStringLiteral("Usage")));
+        if (!c.failure.isEmpty()) {
+            ASSERT_FALSE(reply);
+            EXPECT_EQ(reply.error(), c.failure);
+        } else {
+            ASSERT_TRUE(reply) << qPrintable(reply.error());
+            EXPECT_EQ(reply->status, 200);
+            EXPECT_EQ(reply->body, QByteArray(kBody));
+        }
+    }
+}
+
+}  // namespace
