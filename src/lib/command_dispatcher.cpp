@@ -2,8 +2,6 @@
 
 #include "src/lib/thread_handoff.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
@@ -75,19 +73,8 @@ bridge::Result CommandDispatcher::run_guarded(const Entry &entry, const QJsonObj
 
 namespace {
 
-// An answer on its way to the dispatcher's thread. Built whole before it is
-// posted, so the hand-over can be marked after the last write to it.
-class AnswerEvent final : public QEvent {
-public:
-    static QEvent::Type type()
-    {
-        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return registered;
-    }
-    AnswerEvent(bridge::Reply reply, bridge::Result result)
-        : QEvent(type()), reply(std::move(reply)), result(std::move(result))
-    {
-    }
+// An answer on its way back to the dispatcher's thread.
+struct Answer {
     bridge::Reply reply;
     bridge::Result result;
 };
@@ -96,17 +83,14 @@ public:
 
 void CommandDispatcher::deliver(bridge::Reply reply, bridge::Result result)
 {
-    auto *answer = new AnswerEvent(std::move(reply), std::move(result));
-    handing_over();
-    QCoreApplication::postEvent(this, answer);
+    post_carried(this, Answer{std::move(reply), std::move(result)});
 }
 
 bool CommandDispatcher::event(QEvent *event)
 {
-    taken_over();
-    if (event->type() != AnswerEvent::type())
+    auto *answer = carried<Answer>(event);
+    if (!answer)
         return QObject::event(event);
-    auto *answer = static_cast<AnswerEvent *>(event);
     answer->reply(std::move(answer->result));
     return true;
 }

@@ -2,8 +2,6 @@
 
 #include "src/lib/thread_handoff.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QThread>
 
 #include <vector>
@@ -11,17 +9,8 @@
 namespace orvik::native {
 namespace {
 
-// An event on its way to the bus's thread, built whole before it is posted.
-class EmittedEvent final : public QEvent {
-public:
-    static QEvent::Type type()
-    {
-        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return registered;
-    }
-    EmittedEvent(QString name, QJsonValue payload) : QEvent(type()), name(std::move(name)), payload(std::move(payload))
-    {
-    }
+// An event on its way to the bus's thread.
+struct Emitted {
     QString name;
     QJsonValue payload;
 };
@@ -32,17 +21,14 @@ void EventBus::emit_event(const QString &name, const QJsonValue &payload)
 {
     // Always queued, so an event emitted inside a handler or a command never
     // re-enters the listener that caused it.
-    auto *event = new EmittedEvent(name, payload);
-    handing_over();
-    QCoreApplication::postEvent(this, event);
+    post_carried(this, Emitted{name, payload});
 }
 
 bool EventBus::event(QEvent *event)
 {
-    taken_over();
-    if (event->type() != EmittedEvent::type())
+    auto *emitted = carried<Emitted>(event);
+    if (!emitted)
         return QObject::event(event);
-    auto *emitted = static_cast<EmittedEvent *>(event);
     deliver(emitted->name, emitted->payload);
     return true;
 }
