@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace orvik::ui;
@@ -41,6 +43,11 @@ TEST(SettingsScreenshots, EveryRoomFitsTheWindowInBothDirections)
                 pages << room.id;
             for (const QString &room : pages) {
                 view.openSettings(room);
+                // Let the room settle: a scroll bar that appears narrows the
+                // room in a second layout pass.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 const QString name =
                     QStringLiteral("settings-%1-%2-%3x%4")
                         .arg(room.isEmpty() ? QStringLiteral("home") : room, QString::fromLatin1(locale))
