@@ -3,6 +3,7 @@
 #include "ui/core/base/languages.h"
 #include "ui/core/service/http_error.h"
 #include "ui/core/service/service_base_url.h"
+#include "ui/core/service/whole_reply.h"
 
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
@@ -146,8 +147,8 @@ QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManage
         co_return std::unexpected(httpError(code, QStringLiteral("Transcription"), texts).message);
     // A reply that broke off or was abandoned after its headers is not the
     // answer, even when what arrived reads as a whole one.
-    if (reply->error() != QNetworkReply::NoError)
-        co_return std::unexpected(QStringLiteral("Transcription request failed: ") + reply->errorString());
+    if (const auto cutOff = replyCutOff(*reply, body.size()))
+        co_return std::unexpected(QStringLiteral("Transcription request failed: ") + *cutOff);
 
     TranscriptionOutcome outcome = readAnswer(body);
     if (!outcome)

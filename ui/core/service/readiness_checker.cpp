@@ -2,6 +2,7 @@
 
 #include "ui/core/service/http_error.h"
 #include "ui/core/service/service_base_url.h"
+#include "ui/core/service/whole_reply.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -35,8 +36,8 @@ QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAcce
         co_return std::unexpected(httpError(code, QStringLiteral("Backend readiness check"), texts).message);
     // A report that broke off or stalled after its headers is no report, even
     // when what arrived reads as a whole one.
-    if (reply->error() != QNetworkReply::NoError)
-        co_return std::unexpected(QStringLiteral("Backend readiness check failed: ") + reply->errorString());
+    if (const auto cutOff = replyCutOff(*reply, body.size()))
+        co_return std::unexpected(QStringLiteral("Backend readiness check failed: ") + *cutOff);
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue value = document.isObject() ? QJsonValue(document.object()) : QJsonValue();
     co_return parseReadinessReport(value);

@@ -1,5 +1,7 @@
 #include "ui/core/service/service_request.h"
 
+#include "ui/core/service/whole_reply.h"
+
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -36,8 +38,9 @@ QCoro::Task<std::expected<ServiceReply, QString>> sendServiceRequest(QNetworkAcc
     ServiceReply answer{status.toInt(), reply->readAll()};
     // A success whose body broke off or stalled after its headers is no
     // answer, even when what arrived reads as a whole one.
-    if (answer.succeeded() && reply->error() != QNetworkReply::NoError)
-        co_return std::unexpected(operation + QStringLiteral(" failed: ") + reply->errorString());
+    if (answer.succeeded())
+        if (const auto cutOff = replyCutOff(*reply, answer.body.size()))
+            co_return std::unexpected(operation + QStringLiteral(" failed: ") + *cutOff);
     co_return answer;
 }
 

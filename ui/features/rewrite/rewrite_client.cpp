@@ -2,6 +2,7 @@
 
 #include "ui/core/service/http_error.h"
 #include "ui/core/service/service_base_url.h"
+#include "ui/core/service/whole_reply.h"
 #include "ui/features/rewrite/rewrite_presets.h"
 
 #include <QCoroNetworkReply>
@@ -133,8 +134,8 @@ QCoro::Task<RewriteOutcome> RewriteClient::transform(QString sessionToken, Rewri
         co_return std::unexpected(httpError(code, QStringLiteral("Transformation"), texts_).message);
     // An answer that broke off after its headers is not the rewrite, even when
     // what arrived reads as a whole one.
-    if (reply->error() != QNetworkReply::NoError)
-        co_return std::unexpected(reply->errorString());
+    if (const auto cutOff = replyCutOff(*reply, body.size()))
+        co_return std::unexpected(*cutOff);
     co_return readRewriteResponse(body);
 }
 

@@ -4,9 +4,11 @@
 #include "tests/src/service/fault_server.h"
 #include "tests/support/qt_printers.h"
 #include "ui/core/service/service_request.h"
+#include "ui/core/service/whole_reply.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,51 @@ TEST(ServiceRequest, ABodyCutOffAfterItsHeadersIsNoAnswer)
             EXPECT_EQ(reply->status, 200);
             EXPECT_EQ(reply->body, QByteArray(kBody));
         }
+    }
+}
+
+// A finished reply as the transfer left it, without a peer: Qt itself can
+// leave one short of its announced length with no error, now and then.
+class FinishedReply : public QNetworkReply {
+public:
+    FinishedReply(QNetworkReply::NetworkError error, QList<std::pair<QByteArray, QByteArray>> headers)
+    {
+        setOperation(QNetworkAccessManager::GetOperation);
+        for (const auto &[name, value] : headers)
+            setRawHeader(name, value);
+        if (error != NoError)
+            setError(error, QStringLiteral("Connection timed out"));
+        setFinished(true);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+TEST(WholeReply, HoldsTheBodyAgainstItsAnnouncedLength)
+{
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    const struct {
+        const char *name;
+        QNetworkReply::NetworkError error;
+        Headers headers;
+        qsizetype received;
+        std::optional<QString> cutOff;
+    } cases[] = {
+        {"as long as announced", QNetworkReply::NoError, {{"Content-Length", "40"}}, 40, std::nullopt},
+        {"shorter than announced", QNetworkReply::NoError, {{"Content-Length", "140"}}, 40,
+         QStringLiteral("Connection closed")},
+        {"nothing announced", QNetworkReply::NoError, {}, 40, std::nullopt},
+        {"announced before decoding", QNetworkReply::NoError, {{"Content-Length", "12"}, {"Content-Encoding", "gzip"}},
+         40, std::nullopt},
+        {"the transfer failed", QNetworkReply::TimeoutError, {{"Content-Length", "40"}}, 40,
+         QStringLiteral("Connection timed out")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FinishedReply reply(c.error, c.headers);
+        EXPECT_EQ(orvik::ui::replyCutOff(reply, c.received), c.cutOff);
     }
 }
 
