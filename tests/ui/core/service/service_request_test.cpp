@@ -98,12 +98,21 @@ TEST(WholeReply, HoldsTheBodyAgainstItsAnnouncedLength)
         std::optional<QString> cutOff;
     } cases[] = {
         {"as long as announced", QNetworkReply::NoError, {{"Content-Length", "40"}}, 40, std::nullopt},
-        {"shorter than announced", QNetworkReply::NoError, {{"Content-Length", "140"}}, 40,
+        {"shorter than announced",
+         QNetworkReply::NoError,
+         {{"Content-Length", "140"}},
+         40,
          QStringLiteral("Connection closed")},
         {"nothing announced", QNetworkReply::NoError, {}, 40, std::nullopt},
-        {"announced before decoding", QNetworkReply::NoError, {{"Content-Length", "12"}, {"Content-Encoding", "gzip"}},
-         40, std::nullopt},
-        {"the transfer failed", QNetworkReply::TimeoutError, {{"Content-Length", "40"}}, 40,
+        {"announced before decoding",
+         QNetworkReply::NoError,
+         {{"Content-Length", "12"}, {"Content-Encoding", "gzip"}},
+         40,
+         std::nullopt},
+        {"the transfer failed",
+         QNetworkReply::TimeoutError,
+         {{"Content-Length", "40"}},
+         40,
          QStringLiteral("Connection timed out")},
     };
     for (const auto &c : cases) {
