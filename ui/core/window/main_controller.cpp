@@ -24,6 +24,15 @@
 namespace orvik::ui {
 namespace {
 
+QList<EarlierItem> earlierItemsOf(const QList<HistoryItem> &items)
+{
+    QList<EarlierItem> earlier;
+    earlier.reserve(items.size());
+    for (const HistoryItem &item : items)
+        earlier.append({item.id, item.text, item.language, item.mode, item.createdAt});
+    return earlier;
+}
+
 QString nowIso()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -34,7 +43,8 @@ QString nowIso()
 MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent)
     : SettingsHost(parent), bridge_(bridge), local_(local), session_(session), settings_(loadSettings(local)),
       texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())), readiness_(network_, texts_),
-      account_(network_, bridge_, settings_.backendUrl), sync_(network_, local_, settings_.backendUrl)
+      account_(network_, bridge_, settings_.backendUrl), sync_(network_, local_, settings_.backendUrl),
+      history_(network_, settings_.backendUrl)
 {
     // The old first-run mark becomes the new flag.
     if (local_.getItem(keys::kFirstRunSeenLegacy) == QStringLiteral("1")) {
@@ -70,13 +80,25 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     connect(&account_, &AccountSession::usageChanged, this, &MainController::refreshCard);
     connect(&account_, &AccountSession::logged, this, &MainController::appendDiagnostic);
     connect(&account_, &AccountSession::restoreFinished, this, &MainController::finishStartup);
-    connect(&account_, &AccountSession::sessionEstablished, this,
-            [this](const QString &token) { sync_.startLoad(token, syncedSettingsOf(settings_)); });
-    connect(&account_, &AccountSession::sessionEnded, &sync_, &SettingsSync::stop);
+    connect(&account_, &AccountSession::sessionEstablished, this, [this](const QString &token) {
+        sync_.startLoad(token, syncedSettingsOf(settings_));
+        history_.setSession(token);
+        history_.refresh();
+    });
+    connect(&account_, &AccountSession::sessionEnded, this, [this] {
+        sync_.stop();
+        history_.setSession(QString());
+    });
     connect(&account_, &AccountSession::backendUrlChanged, this, [this](const QString &url) {
         readiness_.setBaseUrl(url);
         sync_.setBackendUrl(url);
+        history_.setBackendUrl(url);
     });
+    connect(&history_, &HistoryList::changed, this, [this] {
+        card_.historyItems = earlierItemsOf(history_.items());
+        Q_EMIT changed();
+    });
+    connect(&history_, &HistoryList::refreshed, this, &MainController::matchTranscriptToHistory);
     connect(&sync_, &SettingsSync::remoteSettingsReceived, this, &MainController::applySyncedSettings);
     connect(&sync_, &SettingsSync::noticeChanged, this, &MainController::refreshCard);
     elapsedTimer_.setInterval(1000);
@@ -652,6 +674,38 @@ void MainController::showNotice(const QString &text)
     refreshCard();
 }
 
+std::optional<QString> MainController::useHistoryItem(const HistoryItem &item)
+{
+    if (recordingActive_)
+        return texts_.t(QStringLiteral("history.recording.finish_before_use"));
+    previous_.reset();
+    setTranscript(item.text, item.createdAt, item.id);
+    card_.liveSettled.clear();
+    card_.livePartial = item.text;
+    card_.error.reset();
+    runCommand(QStringLiteral("orvik_set_tray_tooltip"), {{QStringLiteral("text"), item.text.trimmed()}});
+    refreshCard();
+    return std::nullopt;
+}
+
+void MainController::matchTranscriptToHistory()
+{
+    const QList<HistoryItem> &items = history_.items();
+    if (items.isEmpty() || !settings_.storeHistory)
+        return;
+    const QString current = card_.transcript.trimmed();
+    if (current.isEmpty()) {
+        setTranscript(items.first().text, items.first().createdAt, items.first().id);
+    } else {
+        const auto same =
+            std::ranges::find_if(items, [&](const HistoryItem &i) { return i.text.trimmed() == current; });
+        if (same == items.end())
+            return;
+        setTranscript(card_.transcript, same->createdAt, same->id);
+    }
+    refreshCard();
+}
+
 void MainController::setTranscript(const QString &text, const QString &time, const QString &historyId)
 {
     card_.transcript = text;
@@ -761,6 +815,8 @@ void MainController::refreshCard()
     card_.recording = recordingActive_ && !stopped_;
     card_.processing = (recordingActive_ && stopped_) || retrying_;
     card_.storeHistory = settings_.storeHistory;
+    history_.setStoreHistory(settings_.storeHistory);
+    card_.historyItems = earlierItemsOf(history_.items());
     card_.mode = settings_.mode;
     card_.inputLanguage = settings_.inputLanguage;
     card_.outputLanguage = settings_.outputLanguage;

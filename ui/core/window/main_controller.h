@@ -72,6 +72,7 @@ public:
     bridge::Bridge *bridge() const override { return bridge_; }
 
     AccountSession &account() override { return account_; }
+    HistoryList &history() override { return history_; }
     SettingsSync &settingsSync() { return sync_; }
     // The window is hidden or closing: a waiting settings change goes now.
     void flushSettingsSync() { sync_.flushPending(); }
@@ -100,6 +101,9 @@ public:
     void wordsChanged() override;
     void resetAllSettings() override;
     void showDictation() override { Q_EMIT dictationViewRequested(); }
+    void openSettingsRoom(const QString &room) override { Q_EMIT settingsRequested(room); }
+    std::optional<QString> useHistoryItem(const HistoryItem &item) override;
+    bool copyText(const QString &text) override { return clipboard_(text); }
 
 Q_SIGNALS:
     void historyRequested();
@@ -150,6 +154,9 @@ private:
     void unregisterDictationHotkey();
     void setHotkeyEntry(bool available, const QString &status, const QString &reason);
     void refreshCard();
+    // The first History page arrived: the current dictation is matched up
+    // with it.
+    void matchTranscriptToHistory();
 
     bridge::Bridge *bridge_;
     Storage &local_;
@@ -165,6 +172,7 @@ private:
     ReadinessChecker readiness_;
     AccountSession account_;
     SettingsSync sync_;
+    HistoryList history_;
     QTimer readinessTimer_;
     bool pollReadiness_ = false;  // from start-up on
     QString notice_;              // shown for a while, unless the sync notice is set

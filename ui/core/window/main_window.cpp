@@ -167,6 +167,12 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     connect(card_, &DictationCard::checkConfirmationRequested, account, &AccountSession::checkAgain);
     connect(card_, &DictationCard::useDifferentEmailRequested, account, &AccountSession::useDifferentEmail);
     connect(card_, &DictationCard::openHistoryRequested, this, [this] { openHistory(); });
+    connect(card_, &DictationCard::historyItemChosen, this, [this](const QString &id) {
+        const QList<HistoryItem> &items = controller_->history().items();
+        const auto chosen = std::ranges::find(items, id, &HistoryItem::id);
+        if (chosen != items.end())
+            controller_->useHistoryItem(*chosen);
+    });
     connect(card_, &DictationCard::openLanguageSettingsRequested, this,
             [this] { openSettings(QStringLiteral("languageModes")); });
     connect(card_, &DictationCard::openPrivacySettingsRequested, this,
@@ -276,6 +282,7 @@ void MainWindowView::openHistory(bool)
     if (view_ != View::History)
         returnFocus_ = view_ == View::Record ? QApplication::focusWidget() : historyButton_;
     showView(View::History);
+    controller_->history().refresh();
 }
 
 void MainWindowView::openSettings(const QString &room)

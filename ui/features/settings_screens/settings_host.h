@@ -1,13 +1,14 @@
 #pragma once
-// What the settings rooms need from the main window: the live settings and
-// their setters, the account, the service's state, the capability report
-// and the dictation's latency records. The main controller implements it;
-// the rooms know nothing else of the window.
+// What the settings rooms and the History view need from the main window:
+// the live settings and their setters, the account, History, the service's
+// state, the capability report and the dictation's latency records. The main
+// controller implements it; the features know nothing else of the window.
 
 #include "bridge/bridge.h"
 #include "ui/core/account/account_session.h"
 #include "ui/core/base/storage.h"
 #include "ui/core/settings/settings.h"
+#include "ui/features/history/history_list.h"
 #include "ui/i18n/translator.h"
 
 #include <QDateTime>
@@ -45,6 +46,7 @@ public:
     virtual QNetworkAccessManager &network() = 0;
     virtual Storage &localStorage() = 0;
     virtual AccountSession &account() = 0;
+    virtual HistoryList &history() = 0;
 
     virtual bool recordingActive() const = 0;
     virtual bool hotkeyRegistered() const = 0;
@@ -73,6 +75,13 @@ public:
     virtual void resetAllSettings() = 0;
     // Leaves the settings for the dictation view.
     virtual void showDictation() = 0;
+    // Opens a settings room by its id ("" for the room list).
+    virtual void openSettingsRoom(const QString &room) = 0;
+    // Makes a History item the current dictation. Refused, with the reason
+    // as the result, while a recording runs.
+    virtual std::optional<QString> useHistoryItem(const HistoryItem &item) = 0;
+    // Writes the text to the clipboard; false when it could not be written.
+    virtual bool copyText(const QString &text) = 0;
 
 Q_SIGNALS:
     // Anything a room shows may have changed.

@@ -26,6 +26,7 @@ public:
     QNetworkAccessManager &network() override { return inner_.network(); }
     ui::Storage &localStorage() override { return inner_.localStorage(); }
     ui::AccountSession &account() override { return inner_.account(); }
+    ui::HistoryList &history() override { return inner_.history(); }
     bool recordingActive() const override { return recording_; }
     bool hotkeyRegistered() const override { return inner_.hotkeyRegistered(); }
     bool hotkeyRegistrationFailed() const override { return inner_.hotkeyRegistrationFailed(); }
@@ -42,6 +43,14 @@ public:
     void wordsChanged() override { inner_.wordsChanged(); }
     void resetAllSettings() override { inner_.resetAllSettings(); }
     void showDictation() override { inner_.showDictation(); }
+    void openSettingsRoom(const QString &room) override { inner_.openSettingsRoom(room); }
+    std::optional<QString> useHistoryItem(const ui::HistoryItem &item) override
+    {
+        if (recording_)
+            return inner_.texts().t(QStringLiteral("history.recording.finish_before_use"));
+        return inner_.useHistoryItem(item);
+    }
+    bool copyText(const QString &text) override { return inner_.copyText(text); }
 
 private:
     ui::SettingsHost &inner_;

@@ -63,8 +63,9 @@ TEST(SettingsScreenshots, EveryRoomFitsTheWindowInBothDirections)
                 QWidget *content = area->widget();
                 EXPECT_LE(content->minimumSizeHint().width(), area->viewport()->width())
                     << name.toStdString() << " is wider than the window";
-                if (area->verticalScrollBar()->maximum() > 0)
+                if (area->verticalScrollBar()->maximum() > 0) {
                     EXPECT_TRUE(content->grab().save(dir.filePath(name + QStringLiteral("-content.png"))));
+                }
             }
             view.back();
         }
