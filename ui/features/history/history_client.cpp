@@ -118,6 +118,9 @@ HistoryClient::HistoryClient(QNetworkAccessManager &network, QString backendUrl)
 {
 }
 
+// Each request is built apart from its co_await: g++ 12 destroys
+// brace-initialised temporaries inside a co_await expression twice.
+
 QCoro::Task<std::expected<HistoryPage, QString>> HistoryClient::listHistory(QString sessionToken, double limit,
                                                                             QString before) const
 {
@@ -131,8 +134,8 @@ QCoro::Task<std::expected<HistoryPage, QString>> HistoryClient::listHistory(QStr
     if (const QString cursor = before.trimmed(); !cursor.isEmpty())
         query += QStringLiteral("&before=") + QString::fromLatin1(QUrl::toPercentEncoding(cursor));
     address.setQuery(query, QUrl::StrictMode);
-    const auto reply =
-        co_await sendServiceRequest(*network_, {"GET", address, sessionToken, std::nullopt}, kListOperation);
+    ServiceRequest request{"GET", address, std::move(sessionToken), std::nullopt};
+    const auto reply = co_await sendServiceRequest(*network_, std::move(request), kListOperation);
     if (!reply)
         co_return std::unexpected(reply.error());
     if (!reply->succeeded())
@@ -145,8 +148,8 @@ QCoro::Task<std::expected<int, QString>> HistoryClient::clearHistory(QString ses
     const auto url = collectionUrl(backendUrl_, sessionToken);
     if (!url)
         co_return std::unexpected(url.error());
-    const auto reply =
-        co_await sendServiceRequest(*network_, {"DELETE", QUrl(*url), sessionToken, std::nullopt}, kClearOperation);
+    ServiceRequest request{"DELETE", QUrl(*url), std::move(sessionToken), std::nullopt};
+    const auto reply = co_await sendServiceRequest(*network_, std::move(request), kClearOperation);
     if (!reply)
         co_return std::unexpected(reply.error());
     if (!reply->succeeded())
@@ -164,8 +167,8 @@ QCoro::Task<std::expected<void, QString>> HistoryClient::deleteHistoryItem(QStri
     if (!id)
         co_return std::unexpected(id.error());
     const QUrl address(*url + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(*id)), QUrl::StrictMode);
-    const auto reply =
-        co_await sendServiceRequest(*network_, {"DELETE", address, sessionToken, std::nullopt}, kDeleteOperation);
+    ServiceRequest request{"DELETE", address, std::move(sessionToken), std::nullopt};
+    const auto reply = co_await sendServiceRequest(*network_, std::move(request), kDeleteOperation);
     if (!reply)
         co_return std::unexpected(reply.error());
     if (!reply->succeeded())

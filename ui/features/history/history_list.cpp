@@ -63,7 +63,8 @@ void HistoryList::loadOlder()
 QCoro::Task<> HistoryList::runList(std::uint64_t number, QString token, QString cursor)
 {
     QPointer self(this);
-    const auto page = co_await client_.listHistory(token, HistoryClient::kPageSize, cursor);
+    const HistoryClient client = client_;  // lives in this frame, whatever happens to the list
+    const auto page = co_await client.listHistory(token, HistoryClient::kPageSize, cursor);
     if (!self || !isCurrent(number, token))
         co_return;
     if (!page) {
@@ -95,7 +96,8 @@ void HistoryList::deleteItem(const QString &id)
 QCoro::Task<> HistoryList::runDelete(std::uint64_t number, QString token, QString id)
 {
     QPointer self(this);
-    const auto deleted = co_await client_.deleteHistoryItem(token, id);
+    const HistoryClient client = client_;  // lives in this frame, whatever happens to the list
+    const auto deleted = co_await client.deleteHistoryItem(token, id);
     if (!self || !isCurrent(number, token))
         co_return;
     if (!deleted) {
@@ -129,7 +131,8 @@ void HistoryList::cancelClear()
 QCoro::Task<> HistoryList::runClear(std::uint64_t number, QString token)
 {
     QPointer self(this);
-    const auto cleared = co_await client_.clearHistory(token);
+    const HistoryClient client = client_;  // lives in this frame, whatever happens to the list
+    const auto cleared = co_await client.clearHistory(token);
     if (!self || !isCurrent(number, token))
         co_return;
     if (!cleared) {
