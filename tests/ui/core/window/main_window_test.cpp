@@ -405,3 +405,78 @@ TEST_F(MainWindowFixture, ASavedSessionTheServiceCouldNotConfirmWaitsOfflineAndI
 }
 
 }  // namespace
+
+namespace {
+
+// A signed-in user with History on and three kept dictations, newest last.
+struct HistoryOnFixture : MainWindowFixture {
+    HistoryOnFixture()
+    {
+        DesktopSettings settings = defaultSettings();
+        settings.storeHistory = true;
+        saveSettings(local, settings);
+        const std::string user = backend.context().accounts.find_user("ana@example.com")->id;
+        for (const char *text : {"oldest words", "middle words", "newest words"})
+            ids.append(
+                QString::fromStdString(backend.context().history.add(user, "job", text, "clean", "desktop", "en").id));
+    }
+    static bool loaded(MainController &controller)
+    {
+        return orvik::test::spin_until(
+            [&] { return controller.history().items().size() == 3 && !controller.history().busy(); }, 5s);
+    }
+    QStringList ids;  // oldest first
+};
+
+TEST_F(HistoryOnFixture, TheFirstPageGivesAnEmptyCardTheNewestDictationAndFillsTheEarlierList)
+{
+    MainController controller(&bridge, local, session);
+    startUp(controller);
+    ASSERT_TRUE(loaded(controller));
+    const DictationCardState &card = controller.cardState();
+    EXPECT_EQ(card.transcript, "newest words");
+    EXPECT_EQ(card.transcriptHistoryId, ids.at(2));
+    EXPECT_FALSE(card.transcriptTime.isEmpty());
+    const EarlierList earlier = earlierList(card, slipState(card));
+    ASSERT_TRUE(earlier.visible);
+    ASSERT_EQ(earlier.items.size(), 2);
+    EXPECT_EQ(earlier.items.at(0).text, "middle words");
+    EXPECT_EQ(earlier.items.at(1).text, "oldest words");
+
+    // Choosing one makes it the dictation in the card and the tray's tooltip.
+    EXPECT_EQ(controller.useHistoryItem(controller.history().items().at(2)), std::nullopt);
+    EXPECT_EQ(card.transcript, "oldest words");
+    EXPECT_EQ(card.transcriptHistoryId, ids.at(0));
+    ASSERT_FALSE(bridge.argsOf("orvik_set_tray_tooltip").isEmpty());
+    EXPECT_EQ(bridge.argsOf("orvik_set_tray_tooltip").last().value("text").toString(), "oldest words");
+
+    // Signing out leaves nothing of this account's History behind.
+    controller.account().signOut();
+    ASSERT_TRUE(orvik::test::spin_until([&] { return !controller.cardState().signedIn; }, 5s));
+    EXPECT_TRUE(controller.history().items().isEmpty());
+    EXPECT_TRUE(controller.cardState().historyItems.isEmpty());
+}
+
+TEST_F(HistoryOnFixture, ADictationKeptFromBeforeMeetsItsHistoryItemByText)
+{
+    session.setItem(keys::kLastTranscript, "  middle words ");
+    MainController controller(&bridge, local, session);
+    startUp(controller);
+    ASSERT_TRUE(loaded(controller));
+    const DictationCardState &card = controller.cardState();
+    EXPECT_EQ(card.transcript, "  middle words ");
+    EXPECT_EQ(card.transcriptHistoryId, ids.at(1));
+    const EarlierList earlier = earlierList(card, slipState(card));
+    ASSERT_EQ(earlier.items.size(), 2);
+    EXPECT_EQ(earlier.items.at(0).text, "newest words");
+
+    // While a recording runs, a History item cannot take the card's place.
+    pressToStart(bridge, controller);
+    ASSERT_TRUE(controller.recordingActive());
+    EXPECT_EQ(controller.useHistoryItem(controller.history().items().at(0)),
+              "Finish dictating before using a saved dictation.");
+    EXPECT_NE(card.transcript, "newest words");
+    controller.toggleDictation();
+}
+
+}  // namespace
