@@ -1,5 +1,6 @@
 #include "ui/features/settings_screens/privacy_history_room.h"
 
+#include "ui/features/settings_screens/privacy_receipts_panel.h"
 #include "ui/features/settings_screens/room_parts.h"
 
 #include <QCheckBox>
@@ -38,7 +39,8 @@ public:
         column->addWidget(storeHistory_);
         addHint(column, hint);
 
-        addSlot(column, QStringLiteral("privacyReceiptsSlot"), this);
+        QWidget *receipts = addSlot(column, QStringLiteral("privacyReceiptsSlot"), this);
+        receipts->layout()->addWidget(new PrivacyReceiptsPanel(host_, receipts));
         addSlot(column, QStringLiteral("privacyActionsSlot"), this);
         addSlot(column, QStringLiteral("consentSlot"), this);
         column->addStretch();

@@ -1,6 +1,6 @@
 // The Privacy & History room: the History check box writes the setting and
-// follows a change made elsewhere; the slots for the privacy panels are
-// there and empty.
+// follows a change made elsewhere; the privacy receipts sit in their slot,
+// and the slots for the panels still to come are there and empty.
 
 #include "settings_fixture.h"
 
@@ -32,11 +32,18 @@ TEST_F(PrivacyHistoryRoomTest, TheHistoryCheckBoxWritesTheStoreAndFollowsAChange
     EXPECT_FALSE(loadSettings(local).storeHistory);
 }
 
-TEST_F(PrivacyHistoryRoomTest, ThePanelSlotsAreThereAndEmpty)
+TEST_F(PrivacyHistoryRoomTest, TheReceiptsFillTheirSlotAndTheOtherSlotsAreEmpty)
 {
     start();
     QWidget *room = openRoom(QStringLiteral("privacyHistory"));
-    for (const QString name : {"privacyReceiptsSlot", "privacyActionsSlot", "consentSlot"}) {
+    auto *receipts = room->findChild<QWidget *>(QStringLiteral("privacyReceiptsSlot"));
+    ASSERT_NE(receipts, nullptr);
+    ASSERT_NE(receipts->layout(), nullptr);
+    ASSERT_EQ(receipts->layout()->count(), 1);
+    EXPECT_EQ(receipts->layout()->itemAt(0)->widget(), find(receipts, QStringLiteral("Privacy receipts")));
+    EXPECT_NE(receipts->layout()->itemAt(0)->widget(), nullptr);
+
+    for (const QString name : {"privacyActionsSlot", "consentSlot"}) {
         auto *slot = room->findChild<QWidget *>(name);
         ASSERT_NE(slot, nullptr) << name.toStdString();
         ASSERT_NE(slot->layout(), nullptr) << name.toStdString();
