@@ -18,9 +18,6 @@
 
 #include <QProcess>
 
-#include <optional>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,25 +31,6 @@ bool runTool(const QString &program, const QStringList &arguments, QByteArray *o
     if (output)
         *output = run.out + run.err;
     return run.exit_code == 0;
-}
-
-// What each program recording from the sound server has not read yet, one
-// entry per open recording stream; nothing when pactl cannot tell.
-using Readers = std::vector<std::chrono::microseconds>;
-std::optional<Readers> microphoneReaders()
-{
-    QByteArray listing;
-    if (!runTool("pactl", {"list", "source-outputs"}, &listing))
-        return std::nullopt;
-    Readers readers;
-    for (const QByteArray &line : listing.split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.startsWith("Source Output #"))
-            readers.emplace_back(0);
-        else if (trimmed.startsWith("Buffer Latency:") && !readers.empty())
-            readers.back() = std::chrono::microseconds(trimmed.split(' ').value(2).toLongLong());
-    }
-    return readers;
 }
 
 TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
@@ -105,7 +83,7 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
     const auto speechLength = std::chrono::milliseconds(speech.size() * 1000 / orvik::test::PipeSpeaker::kRate);
     {
         const auto openStreams = [] {
-            const auto readers = microphoneReaders();
+            const auto readers = orvik::test::microphoneReaders();
             return readers ? static_cast<int>(readers->size()) : -1;
         };
         // The microphone's warm-up at start-up has let go of the input.
@@ -121,7 +99,7 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
             [&] {
                 if (speaker.written() < speechLength + 700ms)
                     return false;
-                const auto readers = microphoneReaders();
+                const auto readers = orvik::test::microphoneReaders();
                 return readers && readers->size() == 1 && readers->front() < 100ms;
             },
             60s));

@@ -3,6 +3,7 @@
 #include "backend/pocketsphinx_recognizer.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -34,6 +35,23 @@ bool SpeakingBackend::served(const std::string &logLine) const
 {
     const std::vector<std::string> lines = backend_->log_lines();
     return std::find(lines.begin(), lines.end(), logLine) != lines.end();
+}
+
+std::optional<MicrophoneReaders> microphoneReaders()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")});
+    if (!pactl.waitForFinished(30'000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
+        return std::nullopt;
+    MicrophoneReaders readers;
+    for (const QByteArray &line : pactl.readAllStandardOutput().split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith("Source Output #"))
+            readers.emplace_back(0);
+        else if (trimmed.startsWith("Buffer Latency:") && !readers.empty())
+            readers.back() = std::chrono::microseconds(trimmed.split(' ').value(2).toLongLong());
+    }
+    return readers;
 }
 
 int keyWordsFound(const QString &text)

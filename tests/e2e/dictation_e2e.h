@@ -7,9 +7,11 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvik::test {
 
@@ -29,12 +31,18 @@ public:
     // Whether the backend has answered a request, as its log line says
     // ("GET /api/auth/session 200").
     bool served(const std::string &logLine) const;
+    backend::testing::LocalBackend &local() { return *backend_; }
 
 private:
     std::unique_ptr<backend::testing::LocalBackend> backend_;
     QString token_;
     std::optional<std::string> speech_;
 };
+
+// What each program recording from the sound server has not read yet, one
+// entry per open recording stream; nothing when pactl cannot tell.
+using MicrophoneReaders = std::vector<std::chrono::microseconds>;
+std::optional<MicrophoneReaders> microphoneReaders();
 
 // How many of the sentence's key words `text` holds, in any letter case.
 int keyWordsFound(const QString &text);
