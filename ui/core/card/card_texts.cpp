@@ -28,7 +28,17 @@ constexpr qint64 kMinute = 60;
 constexpr qint64 kHour = 3600;
 constexpr qint64 kDay = 86400;
 
-std::optional<QDateTime> parseTime(const QString &isoTime)
+// The text of `word` ("just_now", "minute_short", ...) among `words`.
+QString timeWord(const i18n::Translator &texts, TimeWords words, QLatin1StringView word)
+{
+    const QLatin1StringView table =
+        words == TimeWords::History ? QLatin1StringView("history.time.") : QLatin1StringView("slip.time.");
+    return texts.t(table + QString(word));
+}
+
+}  // namespace
+
+std::optional<QDateTime> readIsoTime(const QString &isoTime)
 {
     if (isoTime.trimmed().isEmpty())
         return std::nullopt;
@@ -38,24 +48,22 @@ std::optional<QDateTime> parseTime(const QString &isoTime)
     return time;
 }
 
-}  // namespace
-
-QString relativeTimeValue(qint64 seconds, const i18n::Translator &texts)
+QString relativeTimeValue(qint64 seconds, const i18n::Translator &texts, TimeWords words)
 {
     seconds = std::max<qint64>(seconds, 0);
     if (seconds < kMinute)
-        return texts.t(QStringLiteral("slip.time.just_now"));
+        return timeWord(texts, words, QLatin1StringView("just_now"));
     qint64 count = 0;
     QString unit;
     if (seconds < kHour) {
         count = seconds / kMinute;
-        unit = texts.t(QStringLiteral("slip.time.minute_short"));
+        unit = timeWord(texts, words, QLatin1StringView("minute_short"));
     } else if (seconds < kDay) {
         count = seconds / kHour;
-        unit = texts.t(QStringLiteral("slip.time.hour_short"));
+        unit = timeWord(texts, words, QLatin1StringView("hour_short"));
     } else {
         count = seconds / kDay;
-        unit = texts.t(QStringLiteral("slip.time.day_short"));
+        unit = timeWord(texts, words, QLatin1StringView("day_short"));
     }
     // English abbreviations stick to the number ("5m"); the Hebrew and
     // Russian ones are words of their own ("5 ד׳", "5 м").
@@ -63,21 +71,22 @@ QString relativeTimeValue(qint64 seconds, const i18n::Translator &texts)
     return QString::number(count) + separator + unit;
 }
 
-std::optional<QString> relativeTimeAgo(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts)
+std::optional<QString> relativeTimeAgo(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts,
+                                       TimeWords words)
 {
-    const auto time = parseTime(isoTime);
+    const auto time = readIsoTime(isoTime);
     if (!time)
         return std::nullopt;
     const qint64 seconds = time->secsTo(now);
     if (seconds < kMinute)
-        return texts.t(QStringLiteral("slip.time.just_now"));
-    return i18n::fillTemplate(texts.t(QStringLiteral("slip.time.ago_template")), QStringLiteral("{value}"),
-                              relativeTimeValue(seconds, texts));
+        return timeWord(texts, words, QLatin1StringView("just_now"));
+    return i18n::fillTemplate(timeWord(texts, words, QLatin1StringView("ago_template")), QStringLiteral("{value}"),
+                              relativeTimeValue(seconds, texts, words));
 }
 
 QString relativeTimeShort(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts)
 {
-    const auto time = parseTime(isoTime);
+    const auto time = readIsoTime(isoTime);
     return time ? relativeTimeValue(time->secsTo(now), texts) : QStringLiteral("—");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Texts the main card composes from its state: relative times, mode labels,
-// language names and the meta line around the language picker.
+// language names and the meta line around the language picker. The History
+// view tells its times and modes with the same rules.
 
 #include "ui/i18n/translator.h"
 
@@ -12,12 +13,22 @@
 
 namespace orvik::ui {
 
+// Whose words a relative time is told in: the card's ("slip.time.*") or the
+// History list's ("history.time.*"). They read alike today, but each screen
+// keeps its own so that a translator can word them apart.
+enum class TimeWords { Card, History };
+
+// An ISO 8601 time as the service or the session store wrote it; nothing
+// when blank or unreadable.
+std::optional<QDateTime> readIsoTime(const QString &isoTime);
+
 // "just now", "5m", "3h", "2d" for a time `seconds` ago (negative counts as 0).
-QString relativeTimeValue(qint64 seconds, const i18n::Translator &texts);
+QString relativeTimeValue(qint64 seconds, const i18n::Translator &texts, TimeWords words = TimeWords::Card);
 
 // The meta line's form: "{value} ago", except "just now" as it is; nothing
 // when the time is unknown or invalid.
-std::optional<QString> relativeTimeAgo(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts);
+std::optional<QString> relativeTimeAgo(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts,
+                                       TimeWords words = TimeWords::Card);
 
 // The Earlier list's form: the value alone, "—" when unknown or invalid.
 QString relativeTimeShort(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts);
