@@ -2,6 +2,7 @@
 
 #include "ui/core/card/dictation_card.h"
 #include "ui/core/widgets/view_style.h"
+#include "ui/features/history/history_view.h"
 #include "ui/features/settings_screens/settings_catalogue.h"
 #include "ui/features/settings_screens/settings_screen.h"
 #include "ui/i18n/locale.h"
@@ -100,10 +101,8 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     overlayNotice_->setWordWrap(true);
     overlayColumn->addWidget(overlayNotice_);
     overlayPages_ = new QStackedWidget(overlay_);
-    historyBody_ = new QLabel(overlayPages_);
-    historyBody_->setWordWrap(true);
-    historyBody_->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-    overlayPages_->addWidget(historyBody_);
+    historyView_ = new HistoryView(*controller_, {}, overlayPages_);
+    overlayPages_->addWidget(historyView_);
     settingsScreen_ = new SettingsScreen(*controller_, overlayPages_);
     overlayPages_->addWidget(settingsScreen_);
     overlayColumn->addWidget(overlayPages_, 1);
@@ -208,7 +207,6 @@ void MainWindowView::retranslate()
     settingsButton_->setToolTip(texts.t(QStringLiteral("app.nav.settings_title")));
     backButton_->setText(texts.t(QStringLiteral("app.nav.back")));
     card_->setTranslator(texts);
-    historyBody_->setText(texts.t(QStringLiteral("app.history.coming")));
     if (view_ == View::History)
         overlayTitle_->setText(texts.t(QStringLiteral("app.nav.history")));
     else if (view_ == View::Settings)
@@ -268,7 +266,7 @@ void MainWindowView::showView(View view)
     pages_->setCurrentWidget(overlay_);
     if (view == View::History) {
         overlayTitle_->setText(texts.t(QStringLiteral("app.nav.history")));
-        overlayPages_->setCurrentWidget(historyBody_);
+        overlayPages_->setCurrentWidget(historyView_);
         backButton_->setFocus();
     } else {
         overlayTitle_->setText(texts.t(room_.isEmpty() ? QStringLiteral("app.nav.settings") : roomTitleKey(room_)));
@@ -277,12 +275,14 @@ void MainWindowView::showView(View view)
     render();
 }
 
-void MainWindowView::openHistory(bool)
+void MainWindowView::openHistory(bool focusSearch)
 {
     if (view_ != View::History)
         returnFocus_ = view_ == View::Record ? QApplication::focusWidget() : historyButton_;
     showView(View::History);
     controller_->history().refresh();
+    if (focusSearch)
+        historyView_->focusSearch();
 }
 
 void MainWindowView::openSettings(const QString &room)

@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace orvik::ui {
 
 class DictationCard;
+class HistoryView;
 class SettingsScreen;
 
 class MainWindowView final : public QWidget {
@@ -27,10 +28,13 @@ public:
 
     MainController &controller() { return *controller_; }
     DictationCard &card() { return *card_; }
+    HistoryView &historyView() { return *historyView_; }
     SettingsScreen &settingsScreen() { return *settingsScreen_; }
     View view() const { return view_; }
     bool splashVisible() const { return splash_ != nullptr; }
 
+    // Shows History and loads its first page again; with `focusSearch`
+    // (Ctrl+K) the keyboard goes to its search field.
     void openHistory(bool focusSearch = false);
     void openSettings(const QString &room = QString());
     void back();
@@ -57,7 +61,7 @@ private:
     QLabel *overlayTitle_;
     QLabel *overlayNotice_;
     QStackedWidget *overlayPages_;
-    QLabel *historyBody_;
+    HistoryView *historyView_;
     SettingsScreen *settingsScreen_;
     QPushButton *backButton_;
     QPointer<QWidget> splash_;
