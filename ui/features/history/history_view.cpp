@@ -393,7 +393,6 @@ HistoryView::HistoryView(SettingsHost &host, std::function<QDateTime()> now, QWi
     : QWidget(parent), host_(host), now_(now ? std::move(now) : [] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("historyView"));
-    setStyleSheet(viewStyleSheet());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -442,6 +441,8 @@ HistoryView::HistoryView(SettingsHost &host, std::function<QDateTime()> now, QWi
 
     lastStoreHistory_ = host_.settings().storeHistory;
     lastBlocked_ = actionsBlocked();
+    // Once every part has its name: the sheet selects on them.
+    setStyleSheet(viewStyleSheet());
     retranslate();
 }
 
@@ -532,8 +533,7 @@ QWidget *HistoryView::buildList()
     listArea_->verticalScrollBar()->setObjectName(QStringLiteral("historyScrollBar"));
     auto *content = new QWidget(listArea_);
     content->setObjectName(QStringLiteral("historyListContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
+    auto *column = new QVBoxLayout(content);  // its margins: retranslate
     column->setSpacing(6);
     list_ = new QWidget(content);
     list_->setObjectName(QStringLiteral("historyList"));
@@ -567,6 +567,11 @@ void HistoryView::retranslate()
     const i18n::Translator &texts = host_.texts();
     closeMenus();
     setLayoutDirection(texts.layoutDirection());
+    // Room between the rows and the scroll bar, which sits at the trailing edge.
+    if (texts.layoutDirection() == Qt::RightToLeft)
+        listArea_->widget()->layout()->setContentsMargins(4, 0, 0, 0);
+    else
+        listArea_->widget()->layout()->setContentsMargins(0, 0, 4, 0);
     search_->setPlaceholderText(t(host_, "history.search.placeholder"));
     search_->setAccessibleName(t(host_, "history.search.aria"));
     actionsButton_->setAccessibleName(t(host_, "history.aria.actions"));
