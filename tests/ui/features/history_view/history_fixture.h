@@ -95,6 +95,10 @@ struct HistoryFixture : ::testing::Test {
     }
 
     // ---- what the user sees
+    //
+    // Where the keyboard is in the view is its window's focus widget: once a
+    // menu has closed, the offscreen platform may count the window inactive,
+    // and the application then has no focus widget at all.
 
     // The widgets of type T in the view and its open menus whose accessible
     // name (or, for buttons, text) is `name` and that are on screen.

@@ -167,7 +167,7 @@ TEST_F(HistoryViewTest, DeleteAsksFirstThenTheRowGoesAndTheKeyboardStaysInPlace)
     ASSERT_NE(menu(), nullptr);
     QTest::keyClick(menu()->focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(menu(), nullptr);
-    EXPECT_TRUE(spin_until([&] { return more->hasFocus(); }));
+    EXPECT_EQ(view->focusWidget(), more);
 
     more->click();
     named<QPushButton>(QStringLiteral("Delete"))->click();
@@ -187,8 +187,6 @@ TEST_F(HistoryViewTest, DeleteAsksFirstThenTheRowGoesAndTheKeyboardStaysInPlace)
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("third"), QStringLiteral("first")}));
     EXPECT_EQ(status(), QStringLiteral("Dictation deleted."));
     EXPECT_EQ(keptOnService(), 2u);
-    // The window's own: the platform may count the window inactive once the
-    // menu has gone.
     EXPECT_EQ(view->focusWidget(), row(QStringLiteral("first"))) << "the row that took the deleted one's place";
 }
 
@@ -382,7 +380,7 @@ TEST_F(HistoryViewTest, ClearingAsksInTheMenuAndEscapeOrCancelTakesItBack)
         c.takeBack();
         EXPECT_FALSE(controller->history().clearConfirming()) << c.what;
         EXPECT_EQ(menu(), nullptr) << c.what;
-        EXPECT_TRUE(spin_until([&] { return actions->hasFocus(); })) << c.what;
+        EXPECT_EQ(view->focusWidget(), actions) << c.what;
     }
     EXPECT_EQ(keptOnService(), 3u);
 
