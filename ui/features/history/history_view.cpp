@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -71,6 +72,14 @@ std::size_t sectionOf(HistoryDay day)
 
 // More rows than this shown or hidden at once go through a ListBatch.
 constexpr qsizetype kBatchRows = 8;
+// Rows are built for this many matches at first, and this many more each
+// time the list is scrolled (or stepped through) to its end: opening
+// History with hundreds loaded builds only what can be seen.
+constexpr qsizetype kRowStep = 20;
+// At most this many rows are built before the matches are shown, about a
+// screenful; the rest of the step follows in the next turn of the event loop,
+// so a keystroke shows its first matches within a frame.
+constexpr qsizetype kRowsAtOnce = 8;
 
 }  // namespace
 
@@ -220,7 +229,6 @@ public:
 
     void retranslate(const i18n::Translator &texts)
     {
-        folded = searchFolded(item.text, interfaceLocale(texts));
         text_->setLayoutDirection(i18n::textDirection(item.text, texts.layoutDirection()));
         setTextAndName(use_, texts.t(QStringLiteral("history.action.use_again")));
         more_->setAccessibleName(texts.t(QStringLiteral("history.aria.more_actions")));
@@ -242,7 +250,6 @@ public:
     }
 
     HistoryItem item;
-    QString folded;  // the text as the search compares it
     HistoryDay day = HistoryDay::Today;
     HistoryRowMeta meta;
 
@@ -423,9 +430,17 @@ HistoryView::HistoryView(SettingsHost &host, std::function<QDateTime()> now, QWi
     connect(&host_, &SettingsHost::languageChanged, this, &HistoryView::retranslate);
     // A new search or language shows its matches from the top.
     const auto refilter = [this] {
+        rowLimit_ = kRowStep;
         applyFilter();
         listArea_->verticalScrollBar()->setValue(0);
     };
+    // Scrolled to the end, the next matches get their rows.
+    const auto nearEnd = [this] {
+        const QScrollBar *bar = listArea_->verticalScrollBar();
+        if (moreMatches_ && bar->value() >= bar->maximum() - bar->pageStep())
+            showMoreRows();
+    };
+    connect(listArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, nearEnd);
     connect(search_, &QLineEdit::textChanged, this, refilter);
     connect(search_, &QLineEdit::returnPressed, this, [this] {
         const QList<HistoryRow *> shown = visibleRows();
@@ -441,6 +456,7 @@ HistoryView::HistoryView(SettingsHost &host, std::function<QDateTime()> now, QWi
 
     lastStoreHistory_ = host_.settings().storeHistory;
     lastBlocked_ = actionsBlocked();
+    rowLimit_ = kRowStep;
     // Once every part has its name: the sheet selects on them.
     setStyleSheet(viewStyleSheet());
     retranslate();
@@ -590,6 +606,7 @@ void HistoryView::retranslate()
         setLine(notice_, t(host_, "history.recording.finish_before_use"));
     for (HistoryRow *row : std::as_const(rows_))
         row->retranslate(texts);
+    foldedTexts_.clear();  // the new language folds letter case its own way
     syncRows(true);
     render();
 }
@@ -658,6 +675,42 @@ void HistoryView::updateEnabled()
         row->useButton()->setEnabled(!blocked);
 }
 
+HistoryRow *HistoryView::makeRow(const HistoryItem &item, HistoryDay day)
+{
+    auto *row = new HistoryRow(item, *this, sections_[sectionOf(day)]);
+    row->retranslate(host_.texts());
+    row->day = day;
+    row->setMeta(historyRowMeta(item, now_(), host_.texts()), host_.texts());
+    row->useButton()->setEnabled(!actionsBlocked());
+    connect(row->useButton(), &QPushButton::clicked, this, [this, row] { useItem(row->item); });
+    connect(row->moreButton(), &QPushButton::clicked, this, [this, row] { openRowMenu(row); });
+    rows_.insert(item.id, row);
+    return row;
+}
+
+void HistoryView::placeRows()
+{
+    // Each section's rows in the loaded order; a row moves only when out of place.
+    std::array<QList<HistoryRow *>, 4> placed;
+    for (const HistoryItem &item : host_.history().items()) {
+        HistoryRow *row = rows_.value(item.id);
+        if (row && row->item == item && !placed[sectionOf(row->day)].contains(row))
+            placed[sectionOf(row->day)].append(row);
+    }
+    for (std::size_t s = 0; s < placed.size(); ++s) {
+        QVBoxLayout *layout = sectionRows_[s];
+        for (qsizetype i = 0; i < placed[s].size(); ++i) {
+            HistoryRow *row = placed[s][i];
+            if (layout->indexOf(row) == i)
+                continue;
+            if (row->parentWidget() != sections_[s])
+                row->setParent(sections_[s]);
+            layout->removeWidget(row);
+            layout->insertWidget(int(i), row);
+        }
+    }
+}
+
 void HistoryView::syncRows(bool refreshTimes)
 {
     const QList<HistoryItem> &items = host_.history().items();
@@ -682,43 +735,33 @@ void HistoryView::syncRows(bool refreshTimes)
         }
     }
 
+    // The rows already built follow their dictations; the rest are built
+    // when they come into view.
     QHash<QString, HistoryRow *> kept;
-    std::array<QList<HistoryRow *>, 4> placed;
-    const bool blocked = actionsBlocked();
+    QHash<QString, QString> folded;
+    const QLocale locale = interfaceLocale(texts);
     for (const HistoryItem &item : items) {
-        if (kept.contains(item.id))
+        if (folded.contains(item.id))
             continue;  // the service sent it twice: one row
+        const auto cached = foldedTexts_.constFind(item.id + u'\n' + item.text);
+        folded.insert(item.id, cached != foldedTexts_.cend() ? *cached : searchFolded(item.text, locale));
         HistoryRow *row = rows_.take(item.id);
         if (row && !(row->item == item)) {
             delete row;
             row = nullptr;
         }
-        if (!row) {
-            row = new HistoryRow(item, *this, sections_[sectionOf(historyDayOf(item.createdAt, now))]);
-            row->retranslate(texts);
-            row->useButton()->setEnabled(!blocked);
-            connect(row->useButton(), &QPushButton::clicked, this, [this, row] { useItem(row->item); });
-            connect(row->moreButton(), &QPushButton::clicked, this, [this, row] { openRowMenu(row); });
-        }
+        if (!row)
+            continue;
         row->day = historyDayOf(item.createdAt, now);
         row->setMeta(historyRowMeta(item, now, texts), texts);
         kept.insert(item.id, row);
-        placed[sectionOf(row->day)].append(row);
     }
     qDeleteAll(rows_);  // rows of dictations no longer loaded
     rows_ = std::move(kept);
-
-    // Each section's rows in the loaded order; a row moves only when out of place.
-    for (std::size_t s = 0; s < placed.size(); ++s) {
-        QVBoxLayout *layout = sectionRows_[s];
-        for (qsizetype i = 0; i < placed[s].size(); ++i) {
-            HistoryRow *row = placed[s][i];
-            if (layout->indexOf(row) == i)
-                continue;
-            layout->removeWidget(row);
-            layout->insertWidget(int(i), row);
-        }
-    }
+    foldedTexts_.clear();
+    for (const HistoryItem &item : items)
+        foldedTexts_.insert(item.id + u'\n' + item.text, folded.value(item.id));
+    placeRows();
     builtItems_ = items;
     builtDay_ = today;
 
@@ -734,6 +777,12 @@ void HistoryView::syncRows(bool refreshTimes)
     }
 }
 
+void HistoryView::showMoreRows()
+{
+    rowLimit_ += kRowStep;
+    applyFilter();
+}
+
 void HistoryView::applyFilter()
 {
     const HistoryList &list = host_.history();
@@ -741,15 +790,46 @@ void HistoryView::applyFilter()
     const QString language = currentFilter();
     std::array<bool, 4> sectionShown{};
     qsizetype matching = 0;
+    // The first rowLimit_ matches have rows, built now where missing.
+    QSet<HistoryRow *> wanted;
+    qsizetype built = 0;
+    bool deferred = false;  // the rest of the rows come in the next turn
+    QSet<QString> seen;
+    for (const HistoryItem &item : list.items()) {
+        if (seen.contains(item.id))
+            continue;
+        seen.insert(item.id);
+        if (!matchesLanguage(item, language) || !search.matchesFolded(foldedTexts_.value(item.id + u'\n' + item.text)))
+            continue;
+        if (++matching > rowLimit_ || deferred)
+            continue;
+        HistoryRow *row = rows_.value(item.id);
+        if (!row && built == kRowsAtOnce) {
+            deferred = true;
+            continue;
+        }
+        if (!row) {
+            row = makeRow(item, historyDayOf(item.createdAt, now_()));
+            ++built;
+        }
+        wanted.insert(row);
+        sectionShown[sectionOf(row->day)] = true;
+    }
+    moreMatches_ = matching > wanted.size();
+    if (built > 0)
+        placeRows();
+    if (deferred && !fillPending_) {
+        fillPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            fillPending_ = false;
+            applyFilter();
+        });
+    }
     QList<std::pair<HistoryRow *, bool>> changes;
     for (HistoryRow *row : std::as_const(rows_)) {
-        const bool match = matchesLanguage(row->item, language) && search.matchesFolded(row->folded);
-        if (row->isHidden() == match)
-            changes.append({row, match});
-        if (match) {
-            ++matching;
-            sectionShown[sectionOf(row->day)] = true;
-        }
+        const bool shown = wanted.contains(row);
+        if (row->isHidden() == shown)
+            changes.append({row, shown});
     }
     {
         std::optional<ListBatch> batch;
@@ -818,10 +898,16 @@ bool HistoryView::moveBetweenRows(QWidget *from, bool down)
     if (at < 0)
         return false;
     const qsizetype next = down ? at + 1 : at - 1;
-    if (next < 0)
+    if (next < 0) {
         search_->setFocus(Qt::OtherFocusReason);  // above the first row: back to the search
-    else if (next < shown.size())
+    } else if (next < shown.size()) {
         focusRow(shown[next]);
+    } else if (moreMatches_) {
+        showMoreRows();
+        const QList<HistoryRow *> more = visibleRows();
+        if (next < more.size())
+            focusRow(more[next]);
+    }
     return true;  // past the last row the keyboard stays
 }
 

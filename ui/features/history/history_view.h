@@ -63,11 +63,17 @@ private:
     QWidget *buildList();
     void retranslate();
     void render();
-    // Adds, removes, reorders and regroups the rows to follow the loaded
-    // list; with `refreshTimes`, every row's time is read again.
+    // Removes, reorders and regroups the rows built so far to follow the
+    // loaded list; with `refreshTimes`, every row's time is read again.
     void syncRows(bool refreshTimes);
-    // Shows the rows that match the search and the filter, and the view's state.
+    HistoryRow *makeRow(const HistoryItem &item, HistoryDay day);
+    // Puts the built rows in their sections in the loaded order.
+    void placeRows();
+    // Shows the rows of the first matches of the search and the filter,
+    // building those not built yet, and the view's state.
     void applyFilter();
+    // Rows for the next matches (the list was scrolled to its end).
+    void showMoreRows();
     void updateChips();
     void updateEnabled();
     void openActionsMenu();
@@ -112,8 +118,13 @@ private:
     QPointer<HistoryActionsMenu> actionsMenu_;
     QPointer<HistoryRowMenu> rowMenu_;
 
-    QHash<QString, HistoryRow *> rows_;  // by item id
-    QList<HistoryItem> builtItems_;      // what the rows were last built from
+    QHash<QString, HistoryRow *> rows_;  // by item id; only those built so far
+    // Each loaded text as the search compares it, by id and text.
+    QHash<QString, QString> foldedTexts_;
+    qsizetype rowLimit_ = 0;         // matches that get a row
+    bool moreMatches_ = false;       // matches without a row yet
+    bool fillPending_ = false;       // more rows of this step are on their way
+    QList<HistoryItem> builtItems_;  // what the rows were last built from
     QDate builtDay_;
     QTimer clock_;  // keeps "5m ago" current while the view is on screen
 

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace orvik::ui;
@@ -92,7 +94,20 @@ TEST_F(HistoryViewTest, OlderPagesStayUnsearchedUntilLoaded)
         add(QStringLiteral("note %1").arg(i));
     add(QStringLiteral("zebra crossing"));  // newest: on the first page, unlike "note 0"
     start();
+    // A screenful or two of rows is built at first; scrolling to the end
+    // brings the rest of the loaded page, then Load older.
+    const qsizetype first = rows().size();
+    EXPECT_GE(first, 8);
+    EXPECT_LT(first, 50);
+    auto *bar = view->findChild<QScrollArea *>(QStringLiteral("historyListArea"))->verticalScrollBar();
+    for (int turn = 0; turn < 20 && rows().size() < 50; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(rows().size(), 50);
+    EXPECT_EQ(rows().first(), QStringLiteral("zebra crossing"));
+    EXPECT_EQ(rows().last(), QStringLiteral("note 2"));
     EXPECT_NE(named(QStringLiteral("Load older")), nullptr) << "the list ends with Load older";
 
     named<QLineEdit>(QStringLiteral("Search dictations"))->setText(QStringLiteral("note 0"));
