@@ -61,7 +61,9 @@ void setLine(QLabel *label, const QString &text)
 
 void setTextAndName(QPushButton *button, const QString &text)
 {
-    button->setText(text);
+    // A button reads "&" as the mark of its shortcut letter: "Open Privacy &
+    // history" is shown as written only with the "&" doubled.
+    button->setText(QString(text).replace(u'&', QStringLiteral("&&")));
     button->setAccessibleName(text);
 }
 

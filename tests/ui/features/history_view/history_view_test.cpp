@@ -7,6 +7,7 @@
 #include "ui/core/window/main_window.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -36,7 +37,11 @@ TEST_F(HistoryViewTest, ShowsOffLoadingListNoMatchEmptyAndSignedOutInTurn)
     EXPECT_NE(named<QLabel>(QStringLiteral("Dictations stay on this PC for this session only.")), nullptr);
     EXPECT_EQ(named(QStringLiteral("Search dictations")), nullptr);
     QSignalSpy rooms(controller.get(), &MainController::settingsRequested);
-    named<QPushButton>(QStringLiteral("Open Privacy & history"))->click();
+    auto *openPrivacy = named<QPushButton>(QStringLiteral("Open Privacy & history"));
+    ASSERT_NE(openPrivacy, nullptr);
+    // The "&" is shown, not taken as the mark of a shortcut letter.
+    EXPECT_TRUE(QKeySequence::mnemonic(openPrivacy->text()).isEmpty()) << qPrintable(openPrivacy->text());
+    openPrivacy->click();
     ASSERT_EQ(rooms.size(), 1);
     EXPECT_EQ(rooms.first().first().toString(), QStringLiteral("privacyHistory"));
 
