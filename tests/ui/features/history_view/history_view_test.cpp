@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace orvik::ui;
 using namespace std::chrono_literals;
@@ -104,6 +105,11 @@ TEST_F(HistoryViewTest, OlderPagesStayUnsearchedUntilLoaded)
     const qsizetype first = rows().size();
     EXPECT_GE(first, 8);
     EXPECT_LT(first, 50);
+    // Stepping past the last built row with the keyboard builds the next ones.
+    row(rows().last())->setFocus();
+    QTest::keyClick(row(rows().last()), Qt::Key_Down);
+    EXPECT_GT(rows().size(), first);
+    EXPECT_EQ(view->window()->focusWidget(), row(rows().at(first)));
     auto *bar = view->findChild<QScrollArea *>(QStringLiteral("historyListArea"))->verticalScrollBar();
     for (int turn = 0; turn < 20 && rows().size() < 50; ++turn) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
