@@ -118,8 +118,24 @@ HistoryClient::HistoryClient(QNetworkAccessManager &network, QString backendUrl)
 {
 }
 
-// Each request is built apart from its co_await: g++ 12 destroys
-// brace-initialised temporaries inside a co_await expression twice.
+namespace {
+
+// A successful answer, or why there is none. The request is
+// built apart from the co_await: g++ 12 destroys brace-initialised
+// temporaries inside a co_await expression twice.
+QCoro::Task<std::expected<ServiceReply, QString>> call(QNetworkAccessManager &network, QByteArray method, QUrl url,
+                                                       QString sessionToken, QString operation)
+{
+    ServiceRequest request{std::move(method), std::move(url), std::move(sessionToken), std::nullopt};
+    const auto reply = co_await sendServiceRequest(network, std::move(request), operation);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    if (!reply->succeeded())
+        co_return std::unexpected(serviceStatusError(operation, reply->status));
+    co_return *reply;
+}
+
+}  // namespace
 
 QCoro::Task<std::expected<HistoryPage, QString>> HistoryClient::listHistory(QString sessionToken, double limit,
                                                                             QString before) const
@@ -134,13 +150,10 @@ QCoro::Task<std::expected<HistoryPage, QString>> HistoryClient::listHistory(QStr
     if (const QString cursor = before.trimmed(); !cursor.isEmpty())
         query += QStringLiteral("&before=") + QString::fromLatin1(QUrl::toPercentEncoding(cursor));
     address.setQuery(query, QUrl::StrictMode);
-    ServiceRequest request{"GET", address, std::move(sessionToken), std::nullopt};
-    const auto reply = co_await sendServiceRequest(*network_, std::move(request), kListOperation);
-    if (!reply)
-        co_return std::unexpected(reply.error());
-    if (!reply->succeeded())
-        co_return std::unexpected(serviceStatusError(kListOperation, reply->status));
-    co_return readHistoryPage(reply->body);
+    const auto answer = co_await call(*network_, "GET", std::move(address), std::move(sessionToken), kListOperation);
+    if (!answer)
+        co_return std::unexpected(answer.error());
+    co_return readHistoryPage(answer->body);
 }
 
 QCoro::Task<std::expected<int, QString>> HistoryClient::clearHistory(QString sessionToken) const
@@ -148,13 +161,10 @@ QCoro::Task<std::expected<int, QString>> HistoryClient::clearHistory(QString ses
     const auto url = collectionUrl(backendUrl_, sessionToken);
     if (!url)
         co_return std::unexpected(url.error());
-    ServiceRequest request{"DELETE", QUrl(*url), std::move(sessionToken), std::nullopt};
-    const auto reply = co_await sendServiceRequest(*network_, std::move(request), kClearOperation);
-    if (!reply)
-        co_return std::unexpected(reply.error());
-    if (!reply->succeeded())
-        co_return std::unexpected(serviceStatusError(kClearOperation, reply->status));
-    co_return readHistoryClear(reply->body);
+    const auto answer = co_await call(*network_, "DELETE", QUrl(*url), std::move(sessionToken), kClearOperation);
+    if (!answer)
+        co_return std::unexpected(answer.error());
+    co_return readHistoryClear(answer->body);
 }
 
 QCoro::Task<std::expected<void, QString>> HistoryClient::deleteHistoryItem(QString sessionToken,
@@ -166,14 +176,12 @@ QCoro::Task<std::expected<void, QString>> HistoryClient::deleteHistoryItem(QStri
     const auto id = nonEmpty(historyId, QStringLiteral("historyId"));
     if (!id)
         co_return std::unexpected(id.error());
-    const QUrl address(*url + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(*id)), QUrl::StrictMode);
-    ServiceRequest request{"DELETE", address, std::move(sessionToken), std::nullopt};
-    const auto reply = co_await sendServiceRequest(*network_, std::move(request), kDeleteOperation);
-    if (!reply)
-        co_return std::unexpected(reply.error());
-    if (!reply->succeeded())
-        co_return std::unexpected(serviceStatusError(kDeleteOperation, reply->status));
-    co_return std::expected<void, QString>{};
+    QUrl address(*url + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(*id)), QUrl::StrictMode);
+    const auto answer =
+        co_await call(*network_, "DELETE", std::move(address), std::move(sessionToken), kDeleteOperation);
+    if (!answer)
+        co_return std::unexpected(answer.error());
+    co_return std::expected<void, QString>{};  // what the service says of it does not matter
 }
 
 }  // namespace orvik::ui
