@@ -7,6 +7,12 @@
 // - "{value}", "{action}", "{status}", "{used}" and "{quota}" are
 //   placeholders, filled by fillTemplate ("{value} ago", "{action} failed
 //   ({status}). ...", "{used} of {quota} min today").
+// - A counted text is a family of keys "key#<category>", one per plural
+//   form the language has (English one and other, Hebrew one, two and
+//   other, Russian one, few, many and other), read by Translator::plural
+//   with "{count}" filled. English may give "#other" alone when its text
+//   does not change with the number; a form may leave out "{count}" where
+//   the language spells the number out.
 // - A `_prefix`/`_suffix` pair surrounds a value and carries its own spacing
 //   ("Current hotkey " + hotkey + ". Activate to set a new one."), except
 //   history.empty.press_prefix/press_suffix, which are joined to the hotkey

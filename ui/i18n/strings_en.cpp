@@ -116,9 +116,9 @@ constexpr StringEntry kTexts[] = {
     {"history.status.deleting", "Deleting dictation…"},
     {"history.status.deleted", "Dictation deleted."},
     {"history.status.clearing", "Clearing saved dictations from History…"},
-    {"history.status.cleared_one",
+    {"history.status.cleared#one",
      "Cleared {count} saved dictation from History. Linked temporary audio was also requested for deletion."},
-    {"history.status.cleared_other",
+    {"history.status.cleared#other",
      "Cleared {count} saved dictations from History. Linked temporary audio was also requested for deletion."},
     {"history.status.load_failed", "Couldn't load History. Check your connection and try again."},
     {"history.status.delete_failed", "Couldn't delete this dictation. Check your connection and try again."},
@@ -129,15 +129,15 @@ constexpr StringEntry kTexts[] = {
     {"history.clear.sign_in", "Sign in to clear saved history for this account."},
     {"history.clear.explain_all", "This permanently deletes all your saved dictations from your account and asks the "
                                   "service to delete linked temporary audio."},
-    {"history.clear.explain_one", "This permanently deletes {count} saved dictation from your account and asks the "
+    {"history.clear.explain#one", "This permanently deletes {count} saved dictation from your account and asks the "
                                   "service to delete linked temporary audio."},
-    {"history.clear.explain_other", "This permanently deletes {count} saved dictations from your account and asks the "
+    {"history.clear.explain#other", "This permanently deletes {count} saved dictations from your account and asks the "
                                     "service to delete linked temporary audio."},
     {"privacy.receipts.title", "Privacy receipts"},
     {"privacy.receipts.audio_note",
      "Your audio is processed to produce a transcript and deleted immediately after — it is never kept."},
     {"privacy.receipts.empty", "No dictations yet. Privacy receipts appear here after you dictate."},
-    {"privacy.receipts.words", "{count} words"},
+    {"privacy.receipts.words#other", "{count} words"},
     {"privacy.receipts.saved", "Saved in History · deletes after {days} days"},
     {"privacy.receipts.deleted", "Deleted from servers"},
     {"privacy.receipts.copy_report", "Copy privacy report"},

@@ -1,6 +1,7 @@
 #include "ui/i18n/translator.h"
 
 #include "ui/i18n/locale.h"
+#include "ui/i18n/plural.h"
 #include "ui/i18n/string_tables.h"
 
 #include <array>
@@ -68,6 +69,18 @@ QString Translator::t(const QString &key, const QString &fallback) const
     if (const QString text = english_->value(key); !text.isEmpty())
         return text;
     return fallback;
+}
+
+QString Translator::plural(const QString &key, qint64 count) const
+{
+    const auto form = [&](const TextMap &texts, const QString &locale) {
+        const QString text = texts.value(key + u'#' + pluralCategory(locale, count));
+        return text.isEmpty() ? texts.value(key + QStringLiteral("#other")) : text;
+    };
+    QString text = form(*texts_, locale_);
+    if (text.isEmpty())
+        text = form(*english_, QStringLiteral("en"));
+    return fillTemplate(text, QStringLiteral("{count}"), QString::number(count));
 }
 
 Qt::LayoutDirection Translator::layoutDirection() const

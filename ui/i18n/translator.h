@@ -25,6 +25,11 @@ public:
     // English text when non-empty, else `fallback` (empty when not given).
     QString t(const QString &key, const QString &fallback = QString()) const;
 
+    // The form of the counted text `key` for `count`, with "{count}" filled:
+    // the text of "key#<category>" by this language's plural rules (see
+    // plural.h), else "key#other", else the English form.
+    QString plural(const QString &key, qint64 count) const;
+
     // The locale the translator was made for ("en" for unknown locales).
     const QString &locale() const { return locale_; }
     Qt::LayoutDirection layoutDirection() const;

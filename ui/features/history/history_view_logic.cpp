@@ -16,11 +16,6 @@ QString t(const i18n::Translator &texts, const char *key)
     return texts.t(QString::fromLatin1(key));
 }
 
-QString withCount(const QString &text, qsizetype count)
-{
-    return i18n::fillTemplate(text, QStringLiteral("{count}"), QString::number(count));
-}
-
 // Whether the locale writes the day before the month in its long dates
 // (the weekday's "dddd" and quoted words aside).
 bool dayBeforeMonth(const QLocale &locale)
@@ -232,9 +227,7 @@ QString historyStatusText(HistoryStatus status, int clearedCount, const i18n::Tr
     case HistoryStatus::Deleting: return t(texts, "history.status.deleting");
     case HistoryStatus::Deleted: return t(texts, "history.status.deleted");
     case HistoryStatus::Clearing: return t(texts, "history.status.clearing");
-    case HistoryStatus::Cleared:
-        return withCount(t(texts, clearedCount == 1 ? "history.status.cleared_one" : "history.status.cleared_other"),
-                         clearedCount);
+    case HistoryStatus::Cleared: return texts.plural(QStringLiteral("history.status.cleared"), clearedCount);
     case HistoryStatus::LoadFailed: return t(texts, "history.status.load_failed");
     case HistoryStatus::DeleteFailed: return t(texts, "history.status.delete_failed");
     case HistoryStatus::ClearFailed: return t(texts, "history.status.clear_failed");
@@ -253,7 +246,7 @@ QString clearExplanation(qsizetype loaded, bool hasOlder, const i18n::Translator
 {
     if (hasOlder)
         return t(texts, "history.clear.explain_all");
-    return withCount(t(texts, loaded == 1 ? "history.clear.explain_one" : "history.clear.explain_other"), loaded);
+    return texts.plural(QStringLiteral("history.clear.explain"), loaded);
 }
 
 }  // namespace orvik::ui

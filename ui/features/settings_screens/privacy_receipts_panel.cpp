@@ -137,11 +137,9 @@ void PrivacyReceiptsPanel::render(bool force)
                                   ? i18n::fillTemplate(texts.t(QStringLiteral("privacy.receipts.saved")),
                                                        QStringLiteral("{days}"), QString::number(kHistoryRetentionDays))
                                   : texts.t(QStringLiteral("privacy.receipts.deleted"));
-    const QString wordsTemplate = texts.t(QStringLiteral("privacy.receipts.words"));
     clearRows(rows_);
     for (const PrivacyReceipt &receipt : shown_) {
-        const QString words =
-            i18n::fillTemplate(wordsTemplate, QStringLiteral("{count}"), QString::number(receipt.words));
+        const QString words = texts.plural(QStringLiteral("privacy.receipts.words"), receipt.words);
         rows_->addWidget(makeReceiptRow(receipt, words, retention, direction, timeline_));
     }
     empty_->setVisible(shown_.isEmpty());

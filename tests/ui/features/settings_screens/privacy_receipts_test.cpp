@@ -334,8 +334,8 @@ TEST_F(PrivacyReceiptsFixture, FollowsTheInterfaceLanguageAndItsDirection)
     EXPECT_EQ(text(&panel, QStringLiteral("privacyReportStatus")), QStringLiteral("דוח הפרטיות הועתק."));
     const QStringList rows = withTimesChecked(receipts(&panel));
     EXPECT_EQ(rows, (QStringList{QStringLiteral("<time> | HE | 3 מילים | נשמרה בהיסטוריה · תימחק אחרי 14 ימים"),
-                                 QStringLiteral("<time> | auto | 2 מילים | נשמרה בהיסטוריה · תימחק אחרי 14 ימים"),
-                                 QStringLiteral("<time> | EN | 1 מילים | נשמרה בהיסטוריה · תימחק אחרי 14 ימים")}));
+                                 QStringLiteral("<time> | auto | שתי מילים | נשמרה בהיסטוריה · תימחק אחרי 14 ימים"),
+                                 QStringLiteral("<time> | EN | מילה אחת | נשמרה בהיסטוריה · תימחק אחרי 14 ימים")}));
     // Latin codes and digits keep to the right, where Hebrew begins.
     for (QLabel *label : panel.findChildren<QLabel *>()) {
         if (!label->objectName().startsWith(QLatin1StringView("receipt")))

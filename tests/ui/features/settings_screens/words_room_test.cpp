@@ -313,8 +313,9 @@ TEST_F(WordsRoomTest, AddsAndRemovesSnippetsWithTheirRules)
         add->click();
         EXPECT_FALSE(add->isEnabled()) << c.triggerLength << "/" << c.expansionLength;
         EXPECT_EQ(trigger->text().size(), c.triggerLength);
-        if (*c.message)
+        if (*c.message) {
             EXPECT_TRUE(visibleLabel(QString::fromUtf8(c.message))) << c.message;
+        }
         EXPECT_TRUE(snippets()->snippets().isEmpty());
     }
 
