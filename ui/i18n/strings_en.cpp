@@ -110,7 +110,7 @@ constexpr StringEntry kTexts[] = {
     {"history.empty.press_prefix", "No dictations yet. Press"},
     {"history.empty.press_suffix", "and speak — they'll appear here."},
     {"history.loading.aria", "Loading History"},
-    {"history.meta.words", "words"},
+    {"history.meta.words#other", "{count} words"},
     {"history.status.refreshing", "Refreshing dictations…"},
     {"history.status.loading_older", "Loading older dictations…"},
     {"history.status.deleting", "Deleting dictation…"},

@@ -178,7 +178,7 @@ HistoryRowMeta historyRowMeta(const HistoryItem &item, const QDateTime &now, con
 
 QString historyMetaLine(const HistoryRowMeta &meta, const i18n::Translator &texts)
 {
-    QStringList parts{QString::number(meta.words) + u' ' + t(texts, "history.meta.words")};
+    QStringList parts{texts.plural(QStringLiteral("history.meta.words"), meta.words)};
     if (!meta.time.isEmpty())
         parts << meta.time;
     if (!meta.language.isEmpty())

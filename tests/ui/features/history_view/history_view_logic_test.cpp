@@ -211,6 +211,10 @@ TEST(HistoryRowMetaLine, WordsTimeLanguageAndMode)
     for (const Row &r : rows)
         EXPECT_EQ(historyMetaLine(historyRowMeta(r.item, now, en), en), r.line) << r.item.text.toStdString();
     EXPECT_EQ(historyRowMeta(rows[0].item, now, en).timeHint, historyAbsoluteTime(rows[0].item.createdAt, en));
+    // The word count takes the form its number needs.
+    const i18n::Translator ru(QStringLiteral("ru"));
+    EXPECT_TRUE(historyMetaLine(historyRowMeta(rows[1].item, now, ru), ru).startsWith(QStringLiteral("1 слово ·")));
+    EXPECT_TRUE(historyMetaLine(historyRowMeta(rows[0].item, now, ru), ru).startsWith(QStringLiteral("4 слова ·")));
 }
 
 TEST(HistoryViewStates, TheFirstThatHoldsWins)

@@ -439,7 +439,7 @@ TEST_F(HistoryViewTest, HebrewTurnsTheViewRightToLeftWhileEachDictationKeepsItsD
     EXPECT_EQ(textOf(QStringLiteral("Buy milk"))->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(textOf(QStringLiteral("שלום לכולם"))->layoutDirection(), Qt::RightToLeft);
     const auto *meta = row(QStringLiteral("Buy milk"))->findChild<QLabel *>(QStringLiteral("historyMeta"));
-    EXPECT_TRUE(meta->text().startsWith(QStringLiteral("2 מילים"))) << meta->text().toStdString();
+    EXPECT_TRUE(meta->text().startsWith(QStringLiteral("שתי מילים"))) << meta->text().toStdString();
 }
 
 // ---- in the main window
