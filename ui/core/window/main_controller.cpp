@@ -816,7 +816,6 @@ void MainController::refreshCard()
     card_.processing = (recordingActive_ && stopped_) || retrying_;
     card_.storeHistory = settings_.storeHistory;
     history_.setStoreHistory(settings_.storeHistory);
-    card_.historyItems = earlierItemsOf(history_.items());
     card_.mode = settings_.mode;
     card_.inputLanguage = settings_.inputLanguage;
     card_.outputLanguage = settings_.outputLanguage;
