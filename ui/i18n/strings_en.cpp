@@ -28,6 +28,8 @@ constexpr StringEntry kTexts[] = {
     {"app.usage.unlimited", "Unlimited"},
     {"app.usage.per_day", "{quota} min a day"},
     {"app.usage.today", "{used} of {quota} min today"},
+    {"inbox.from", "From {device}"},
+    {"inbox.from_phone", "From phone"},
     {"app.usage.room_loading", "Loading usage..."},
     {"app.usage.room_unlimited", "Unlimited usage"},
     {"app.usage.room_per_day", "Up to {quota} min a day"},

@@ -28,6 +28,8 @@ constexpr StringEntry kTexts[] = {
     {"app.usage.unlimited", "ללא הגבלה"},
     {"app.usage.per_day", "{quota} דק׳ ביום"},
     {"app.usage.today", "{used} מתוך {quota} דק׳ היום"},
+    {"inbox.from", "נשלח מ־{device}"},
+    {"inbox.from_phone", "נשלח מהטלפון"},
     {"app.usage.room_loading", "טוען את נתוני השימוש..."},
     {"app.usage.room_unlimited", "שימוש ללא הגבלה"},
     {"app.usage.room_per_day", "עד {quota} דק׳ ביום"},

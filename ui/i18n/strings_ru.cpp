@@ -28,6 +28,8 @@ constexpr StringEntry kTexts[] = {
     {"app.usage.unlimited", "Без ограничений"},
     {"app.usage.per_day", "{quota} мин в день"},
     {"app.usage.today", "{used} из {quota} мин сегодня"},
+    {"inbox.from", "С устройства {device}"},
+    {"inbox.from_phone", "С телефона"},
     {"app.usage.room_loading", "Загрузка данных об использовании..."},
     {"app.usage.room_unlimited", "Использование без ограничений"},
     {"app.usage.room_per_day", "До {quota} мин в день"},
