@@ -25,12 +25,25 @@ LocalBackend::LocalBackend(BackendOptions options, std::unique_ptr<Recognizer> r
         std::lock_guard lock(log_mutex_);
         log_.push_back(line);
     };
-    if (!recognizer)
-        recognizer = std::make_unique<ScriptedRecognizer>("um so this is a test");
+    options_ = std::move(options);
+    recognizer_ = std::move(recognizer);
+    start();
+}
+
+void LocalBackend::start()
+{
+    auto recognizer =
+        recognizer_ ? std::move(recognizer_) : std::make_unique<ScriptedRecognizer>("um so this is a test");
     Clock clock = [this] { return std::chrono::system_clock::now() + std::chrono::milliseconds(offset_ms_.load()); };
-    server_ = std::make_unique<BackendServer>(std::move(options), std::move(recognizer), std::move(clock));
-    server_->bind();
+    server_ = std::make_unique<BackendServer>(options_, std::move(recognizer), std::move(clock));
+    options_.port = server_->bind();
     thread_ = std::thread([this] { server_->serve(); });
+}
+
+void LocalBackend::restart()
+{
+    stop();
+    start();
 }
 
 LocalBackend::~LocalBackend()

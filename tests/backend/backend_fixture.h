@@ -67,6 +67,10 @@ public:
 
     // Stops the server (the data directory stays for a restart).
     void stop();
+    // Starts a server again on the same data directory and port, as a
+    // restarted service would come back (after stop(), or in place of the
+    // running one).
+    void restart();
 
 private:
     httplib::Headers auth(const std::string &token) const;
@@ -77,6 +81,10 @@ private:
     std::atomic<std::int64_t> offset_ms_{0};
     std::mutex log_mutex_;
     std::vector<std::string> log_;
+    void start();
+
+    BackendOptions options_;
+    std::unique_ptr<Recognizer> recognizer_;  // the first start's; later ones answer with test words
     std::unique_ptr<BackendServer> server_;
     std::thread thread_;
 };

@@ -98,4 +98,9 @@ QString fillTemplate(const QString &templateText, const QString &placeholder, co
     return filled;
 }
 
+QString isolated(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 }  // namespace orvik::ui::i18n

@@ -44,4 +44,9 @@ private:
 // "{status}") by `value`, as plain text.
 QString fillTemplate(const QString &templateText, const QString &placeholder, const QString &value);
 
+// The text between a first-strong isolate and its closing mark, so that a
+// name or other outside text set into a sentence takes its own direction
+// and leaves the sentence's alone.
+QString isolated(const QString &text);
+
 }  // namespace orvik::ui::i18n

@@ -44,7 +44,7 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     : SettingsHost(parent), bridge_(bridge), local_(local), session_(session), settings_(loadSettings(local)),
       texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())), readiness_(network_, texts_),
       account_(network_, bridge_, settings_.backendUrl), sync_(network_, local_, settings_.backendUrl),
-      history_(network_, settings_.backendUrl)
+      history_(network_, settings_.backendUrl), inbox_(network_, settings_.backendUrl)
 {
     // The old first-run mark becomes the new flag.
     if (local_.getItem(keys::kFirstRunSeenLegacy) == QStringLiteral("1")) {
@@ -93,7 +93,10 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
         readiness_.setBaseUrl(url);
         sync_.setBackendUrl(url);
         history_.setBackendUrl(url);
+        inbox_.setBackendUrl(url);
     });
+    connect(&account_, &AccountSession::sessionTokenChanged, &inbox_, &InboxReceiver::setSession);
+    connect(&inbox_, &InboxReceiver::delivered, this, &MainController::deliverInboxPush);
     connect(&history_, &HistoryList::changed, this, [this] {
         card_.historyItems = earlierItemsOf(history_.items());
         Q_EMIT changed();
@@ -595,6 +598,7 @@ void MainController::setRecordingActive(bool active)
         return;
     recordingActive_ = active;
     account_.setRecording(active);
+    inbox_.setRecording(active);
     // No readiness polls while the user speaks; they resume afterwards.
     if (active)
         readinessTimer_.stop();
@@ -667,25 +671,44 @@ void MainController::showError(const DictationError &error, std::function<void()
 
 // ---- state ----------------------------------------------------------------
 
-void MainController::showNotice(const QString &text)
+void MainController::showNotice(const QString &text, int durationMs)
 {
     notice_ = text;
-    noticeTimer_.start(kNoticeMs);
+    noticeTimer_.start(durationMs);
     refreshCard();
+}
+
+void MainController::makeCurrent(const QString &text, const QString &time, const QString &historyId)
+{
+    previous_.reset();
+    setTranscript(text, time, historyId);
+    card_.liveSettled.clear();
+    card_.livePartial = text;
+    card_.error.reset();
 }
 
 std::optional<QString> MainController::useHistoryItem(const HistoryItem &item)
 {
     if (recordingActive_)
         return texts_.t(QStringLiteral("history.recording.finish_before_use"));
-    previous_.reset();
-    setTranscript(item.text, item.createdAt, item.id);
-    card_.liveSettled.clear();
-    card_.livePartial = item.text;
-    card_.error.reset();
+    makeCurrent(item.text, item.createdAt, item.id);
     runCommand(QStringLiteral("orvik_set_tray_tooltip"), {{QStringLiteral("text"), item.text.trimmed()}});
     refreshCard();
     return std::nullopt;
+}
+
+void MainController::deliverInboxPush(const InboxPush &push)
+{
+    if (push.text.trimmed().isEmpty())
+        return;
+    makeCurrent(push.text, push.receivedAt, QString());
+    runCommand(QStringLiteral("orvik_set_tray_tooltip"), {{QStringLiteral("text"), push.text.trimmed()}});
+    Q_EMIT dictationViewRequested();
+    const QString device = push.sourceDevice.trimmed();
+    showNotice(device.isEmpty() ? texts_.t(QStringLiteral("inbox.from_phone"))
+                                : i18n::fillTemplate(texts_.t(QStringLiteral("inbox.from")), QStringLiteral("{device}"),
+                                                     i18n::isolated(device)),
+               kInboxNoticeMs);
 }
 
 void MainController::matchTranscriptToHistory()

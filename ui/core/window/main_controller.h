@@ -17,6 +17,7 @@
 #include "ui/core/settings/settings.h"
 #include "ui/core/settings/settings_sync.h"
 #include "ui/core/window/copy_action.h"
+#include "ui/features/inbox/inbox_receiver.h"
 #include "ui/features/settings_screens/settings_host.h"
 #include "ui/i18n/translator.h"
 
@@ -35,6 +36,8 @@ class MainController final : public SettingsHost, private DeliveryTarget {
     Q_OBJECT
 public:
     static constexpr int kNoticeMs = 4500;
+    // How long "From <device>" stays after a pushed dictation arrives.
+    static constexpr int kInboxNoticeMs = 6000;
     static constexpr int kReadinessIntervalMs = 30'000;
 
     // `bridge` is null without a native layer. The stores outlive the
@@ -73,6 +76,7 @@ public:
 
     AccountSession &account() override { return account_; }
     HistoryList &history() override { return history_; }
+    InboxReceiver &inbox() { return inbox_; }
     SettingsSync &settingsSync() { return sync_; }
     // The window is hidden or closing: a waiting settings change goes now.
     void flushSettingsSync() { sync_.flushPending(); }
@@ -146,7 +150,12 @@ private:
     void runCommand(const QString &name, const QJsonObject &args);
     void setRecordingActive(bool active);
     void setIndicatorPhase(const QString &phase);
-    void showNotice(const QString &text);
+    void showNotice(const QString &text, int durationMs = kNoticeMs);
+    // Makes the text the current dictation and its live text, and clears
+    // the error card.
+    void makeCurrent(const QString &text, const QString &time, const QString &historyId);
+    // A dictation pushed from another device becomes the current one.
+    void deliverInboxPush(const InboxPush &push);
     void setTranscript(const QString &text, const QString &time, const QString &historyId);
     void saveLiveSettings();
     void applySyncedSettings(const SyncedSettings &synced);
@@ -173,6 +182,7 @@ private:
     AccountSession account_;
     SettingsSync sync_;
     HistoryList history_;
+    InboxReceiver inbox_;
     QTimer readinessTimer_;
     bool pollReadiness_ = false;  // from start-up on
     QString notice_;              // shown for a while, unless the sync notice is set

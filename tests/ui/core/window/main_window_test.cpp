@@ -364,6 +364,44 @@ TEST_F(MainWindowFixture, TheClipboardCardsTryAgainCopiesTheDictationLongAfterIt
     EXPECT_FALSE(controller.cardState().error) << "a copy that worked clears the card";
 }
 
+TEST_F(MainWindowFixture, APushedDictationBecomesTheCurrentOneButWaitsForARecordingToEnd)
+{
+    MainController controller(&bridge, local, session);
+    startUp(controller);
+    ASSERT_TRUE(orvik::test::spin_until(
+        [&] { return controller.inbox().stream() && controller.inbox().stream()->state() == InboxStream::State::Open; },
+        5s));
+    int viewRequests = 0;
+    QObject::connect(&controller, &MainController::dictationViewRequested, [&] { ++viewRequests; });
+    const auto push = [&](const std::string &text, const std::string &device) {
+        const auto reply = backend.post_json("/admin/push", {{"text", text}, {"device", device}, {"lang", "en"}},
+                                             backend.context().admin_token);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+    };
+    const DictationCardState &card = controller.cardState();
+
+    push("Buy milk", "Pixel");
+    ASSERT_TRUE(orvik::test::spin_until([&] { return card.transcript == "Buy milk"; }, 5s));
+    EXPECT_TRUE(card.transcriptHistoryId.isEmpty());
+    EXPECT_FALSE(card.transcriptTime.isEmpty());
+    EXPECT_EQ(card.notice, QStringLiteral("From \u2068Pixel\u2069"));
+    EXPECT_EQ(viewRequests, 1);
+    EXPECT_EQ(bridge.argsOf("orvik_set_tray_tooltip").last().value("text").toString(), "Buy milk");
+
+    // During a recording the newest push waits, and lands once it is over.
+    int arrived = 0;
+    QObject::connect(controller.inbox().stream(), &InboxStream::pushed, [&] { ++arrived; });
+    pressToStart(bridge, controller);
+    ASSERT_TRUE(controller.recordingActive());
+    push("first from the phone", "");
+    push("second from the phone", "");
+    ASSERT_TRUE(orvik::test::spin_until([&] { return arrived == 2; }, 5s));
+    EXPECT_NE(card.transcript, "second from the phone") << "nothing lands while recording";
+    speakAndStop(bridge, controller);
+    ASSERT_TRUE(orvik::test::spin_until([&] { return card.transcript == "second from the phone"; }, 5s));
+    EXPECT_EQ(card.notice, "From phone");
+}
+
 TEST_F(MainWindowFixture, ASavedSessionTheServiceCouldNotConfirmWaitsOfflineAndIsCheckedAgain)
 {
     struct Case {
