@@ -354,9 +354,11 @@ void MainController::setOnline(bool online)
     card_.offline = !online;
     refreshCard();
     // Back online: the service may be reachable again, and with it a saved
-    // session that could not be checked.
-    if (back)
+    // session that could not be checked; the inbox need not sit out its wait.
+    if (back) {
         checkReadiness();
+        inbox_.reconnectNow();
+    }
 }
 
 void MainController::windowActivated()

@@ -38,6 +38,12 @@ void InboxReceiver::setRecording(bool recording)
     }
 }
 
+void InboxReceiver::reconnectNow()
+{
+    if (stream_)
+        stream_->reconnectNow();
+}
+
 void InboxReceiver::reopen()
 {
     stream_.reset();

@@ -25,6 +25,8 @@ public:
     void setBackendUrl(const QString &backendUrl);
     // The end of a recording delivers the push held aside during it.
     void setRecording(bool recording);
+    // The network came back: a stream waiting to reconnect tries at once.
+    void reconnectNow();
 
     // Null while there is no session.
     const InboxStream *stream() const { return stream_.get(); }

@@ -37,6 +37,14 @@ void InboxStream::close()
     setState(State::Closed);
 }
 
+void InboxStream::reconnectNow()
+{
+    if (state_ != State::Waiting)
+        return;
+    reconnect_->stop();
+    connectNow();
+}
+
 void InboxStream::connectNow()
 {
     const auto base = normaliseServiceBaseUrl(backendUrl_);

@@ -49,6 +49,9 @@ public:
     void open();
     // Closes the connection and cancels a pending reconnect, for good.
     void close();
+    // While waiting to reconnect, connects at once; the next wait stays as
+    // it was should this attempt fail too.
+    void reconnectNow();
 
     State state() const { return state_; }
     // The wait before the next attempt should the current one fail.

@@ -67,8 +67,8 @@ class InboxStreamTest : public ::testing::Test {
 protected:
     std::unique_ptr<InboxStream> open(const QString &url, const QString &token, int silenceLimitMs = 45'000)
     {
-        auto stream = std::make_unique<InboxStream>(network, url, token,
-                                                    InboxStreamOptions{timers.factory(), silenceLimitMs});
+        auto stream =
+            std::make_unique<InboxStream>(network, url, token, InboxStreamOptions{timers.factory(), silenceLimitMs});
         QObject::connect(stream.get(), &InboxStream::pushed, [this](const InboxPush &p) { received.append(p); });
         stream->open();
         return stream;
@@ -136,10 +136,16 @@ TEST_F(InboxStreamTest, ReconnectsOnTheBackOffScheduleUntilTheRestartedServiceAn
         ASSERT_TRUE(spin_until([&] { return stream->state() == InboxStream::State::Waiting; }));
     }
 
-    backend.restart();
+    // The network coming back cuts a wait short.
     const int attempts = stream->attempts();
-    timers.advance(30000);
+    stream->reconnectNow();
     EXPECT_EQ(stream->attempts(), attempts + 1);
+    ASSERT_TRUE(spin_until([&] { return stream->state() == InboxStream::State::Waiting; }));
+    EXPECT_EQ(stream->delayMs(), InboxStream::kLongestDelayMs);
+
+    backend.restart();
+    timers.advance(30000);
+    EXPECT_EQ(stream->attempts(), attempts + 2);
     ASSERT_TRUE(spin_until([&] { return stream->state() == InboxStream::State::Open; }));
     EXPECT_EQ(stream->delayMs(), InboxStream::kFirstDelayMs) << "an open connection starts the series again";
     ASSERT_EQ(push(backend, "After the restart").status, 200);
@@ -155,17 +161,19 @@ TEST_F(InboxStreamTest, OnlyWellFormedPushesOfTheInboxTypeAreDeliveredAndRefusal
         if (req.get_param_value("token") != kToken.toStdString())
             tokenArrivedWhole = false;
         switch (++requests) {
-        case 1: res.status = 401; res.set_content(R"({"error":"Session is not valid"})", "application/json"); return;
+        case 1:
+            res.status = 401;
+            res.set_content(R"({"error":"Session is not valid"})", "application/json");
+            return;
         case 2: res.set_content("<html>a captive portal</html>", "text/html"); return;
         default: break;
         }
         res.set_content(": connected\n\n"
                         "event: inbox\ndata: not json\n\n"
-                        "event: inbox\ndata: " + pushData("") + "\n\n" +
-                        "event: message\ndata: " + pushData("wrong type") + "\n\n" +
-                        "data: " + pushData("no type") + "\n\n" +
-                        "event: inbox\ndata: " + pushData("kept") + "\n\n" +
-                        "event: inbox\ndata: {\"type\":\"inbox.push\",\n data: split\n\n",
+                        "event: inbox\ndata: " +
+                            pushData("") + "\n\n" + "event: message\ndata: " + pushData("wrong type") + "\n\n" +
+                            "data: " + pushData("no type") + "\n\n" + "event: inbox\ndata: " + pushData("kept") +
+                            "\n\n" + "event: inbox\ndata: {\"type\":\"inbox.push\",\n data: split\n\n",
                         "text/event-stream");
     });
     auto stream = open(service.url(), kToken);
