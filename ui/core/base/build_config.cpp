@@ -8,6 +8,9 @@
 #ifndef ORVIK_WEB_DASHBOARD_URL
 #error "ORVIK_WEB_DASHBOARD_URL comes from the CMake cache variable of the same name"
 #endif
+#ifndef ORVIK_TELEGRAM_BOT
+#error "ORVIK_TELEGRAM_BOT comes from the CMake cache variable of the same name"
+#endif
 #if !defined(ORVIK_CHANGELOG_URL) || !defined(ORVIK_PRIVACY_POLICY_URL)
 #error "ORVIK_CHANGELOG_URL and ORVIK_PRIVACY_POLICY_URL come from the CMake cache variables of the same names"
 #endif
@@ -37,6 +40,19 @@ QString privacyPolicyUrl()
 QString webDashboardUrl()
 {
     return QStringLiteral(ORVIK_WEB_DASHBOARD_URL);
+}
+
+QString telegramBot()
+{
+    QString name = QStringLiteral(ORVIK_TELEGRAM_BOT).trimmed();
+    while (name.startsWith(u'@'))
+        name.remove(0, 1);
+    return u'@' + name;
+}
+
+QString telegramBotUrl()
+{
+    return QStringLiteral("https://t.me/") + telegramBot().mid(1);
 }
 
 }  // namespace orvik::ui

@@ -18,6 +18,12 @@ QString privacyPolicyUrl();
 // ORVIK_WEB_DASHBOARD_URL).
 QString webDashboardUrl();
 
+// The Telegram bot that links the account, by its handle ("@name", from the
+// CMake cache variable ORVIK_TELEGRAM_BOT; an "@" is put in front when the
+// value lacks one), and its address in Telegram ("https://t.me/name").
+QString telegramBot();
+QString telegramBotUrl();
+
 }  // namespace orvik::ui
 
 namespace orvik::ui {
