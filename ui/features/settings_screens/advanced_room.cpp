@@ -2,6 +2,7 @@
 
 #include "ui/core/base/build_config.h"
 #include "ui/core/widgets/view_style.h"
+#include "ui/features/inbox/telegram_panel.h"
 #include "ui/features/settings_screens/capability_view.h"
 #include "ui/features/settings_screens/latency_panel.h"
 
@@ -221,7 +222,10 @@ QWidget *makeAdvancedRoom(SettingsHost &host, QWidget *parent)
 
     layout->addWidget(new ResetSettingsButton(host, room));
 
-    for (const char *slot : {"telegramSlot", "composeSlot", "backupSlot", "appRulesSlot"})
+    QWidget *telegram = featureSlot(QStringLiteral("telegramSlot"), room);
+    telegram->layout()->addWidget(new TelegramPanel(host, telegram));
+    layout->addWidget(telegram);
+    for (const char *slot : {"composeSlot", "backupSlot", "appRulesSlot"})
         layout->addWidget(featureSlot(QString::fromLatin1(slot), room));
 
     if (developerBuild()) {

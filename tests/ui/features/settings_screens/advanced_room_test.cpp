@@ -270,7 +270,11 @@ TEST_F(AdvancedRoomTest, SwitchesShowAndWriteTheStoredSettings)
         controller->updateSettings([&c, before](DesktopSettings &s) { s.*(c.field) = before; });
         EXPECT_EQ(box->isChecked(), before) << c.name;
     }
-    for (const char *slot : {"telegramSlot", "composeSlot", "backupSlot", "appRulesSlot"}) {
+    // The Telegram panel fills its place; the others wait for their features.
+    auto *telegram = room->findChild<QWidget *>("telegramSlot");
+    ASSERT_NE(telegram, nullptr);
+    EXPECT_NE(telegram->findChild<QWidget *>("telegramPanel"), nullptr);
+    for (const char *slot : {"composeSlot", "backupSlot", "appRulesSlot"}) {
         auto *place = room->findChild<QWidget *>(slot);
         ASSERT_NE(place, nullptr) << slot;
         EXPECT_TRUE(place->findChildren<QWidget *>().isEmpty()) << slot;
