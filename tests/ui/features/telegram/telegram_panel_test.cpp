@@ -117,7 +117,8 @@ struct TelegramPanelTest : orvik::test::SettingsFixture {
 // What the panel says in each state, by language.
 struct PanelTexts {
     const char *language;
-    QString notLinked, linked, link, minting, instruction, command, expires, linkedAs, linkedAt, lastUsed, unlink;
+    QString notLinked, linked, link, minting, instruction, command, copy, copied, expires, linkedAs, linkedAt, lastUsed,
+        unlink;
 };
 
 TEST_F(TelegramPanelTest, LinksWithTheCodeTheBotConfirmsThenUnlinks)
@@ -125,11 +126,11 @@ TEST_F(TelegramPanelTest, LinksWithTheCodeTheBotConfirmsThenUnlinks)
     const QString bot = telegramBot();
     const PanelTexts languages[] = {
         {"en", "Not linked", "Linked", "Link to Telegram", "Generating code…",
-         "Open " + bot + " in Telegram and send:", "Send this command to the bot",
+         "Open " + bot + " in Telegram and send:", "Send this command to the bot", "Copy the command", "Copied",
          "Expires in 10 minutes. This panel updates automatically when the bot confirms.", "Linked as @ada_tg",
          "Linked at ", "Last used ", "Unlink"},
         {"he", "לא מקושר", "מקושר", "קישור ל-Telegram", "יוצרים קוד…",
-         "פתחו את \u2068" + bot + "\u2069 ב-Telegram ושלחו:", "שלחו את הפקודה הזו לבוט",
+         "פתחו את \u2068" + bot + "\u2069 ב-Telegram ושלחו:", "שלחו את הפקודה הזו לבוט", "העתקת הפקודה", "הועתק",
          "התוקף יפוג בעוד 10 דקות. החלונית תתעדכן מעצמה כשהבוט יאשר.", "מקושר בתור \u2068@ada_tg\u2069",
          "מועד הקישור: ", "שימוש אחרון: ", "ביטול הקישור"},
     };
@@ -166,6 +167,16 @@ TEST_F(TelegramPanelTest, LinksWithTheCodeTheBotConfirmsThenUnlinks)
         EXPECT_EQ(shown(panel.get(), "telegramExpires"), texts.expires);
         EXPECT_EQ(shown(panel.get(), "telegramProgress"), QString());
         snapshot(panel.get(), QStringLiteral("code-") + name);
+        QStringList clipboard;
+        controller->setClipboardWriter([&](const QString &text) {
+            clipboard << text;
+            return true;
+        });
+        QPushButton *copy = find<QPushButton>(panel.get(), texts.copy);
+        ASSERT_NE(copy, nullptr);
+        copy->click();
+        EXPECT_EQ(clipboard, QStringList{command});
+        EXPECT_EQ(copy->text(), texts.copied);
 
         // The bot confirms the code, as `orvik-backend telegram-link CODE --username @ada_tg` does.
         ASSERT_EQ(backend
