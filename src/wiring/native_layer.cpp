@@ -32,7 +32,7 @@ ShellFacilities with_system_back_ends(ShellFacilities facilities)
 
 NativeLayer::NativeLayer(ShellFacilities facilities)
     : shell_(with_system_back_ends(std::move(facilities))), dispatcher_(shell_.async_pool(), shell_.blocking_pool()),
-      bridge_(dispatcher_, shell_.events())
+      bridge_(dispatcher_, shell_.events(), &shell_)
 {
     register_all_commands(dispatcher_, shell_);
 }

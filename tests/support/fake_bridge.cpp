@@ -56,6 +56,21 @@ void FakeBridge::invoke(const QString &name, const QJsonObject &args, bridge::Re
         &context_, [reply = std::move(reply), result = std::move(result)] { reply(result); }, Qt::QueuedConnection);
 }
 
+void FakeBridge::launchAtLogin(bridge::LaunchAtLogin action, bridge::LaunchAtLoginReply reply)
+{
+    launch_at_login_calls_.append(action);
+    bridge::LaunchAtLoginResult result;
+    if (launch_at_login_) {
+        result = launch_at_login_(action);
+    } else {
+        if (action != bridge::LaunchAtLogin::Query)
+            launch_at_login_on_ = action == bridge::LaunchAtLogin::Enable;
+        result = launch_at_login_on_;
+    }
+    QMetaObject::invokeMethod(
+        &context_, [reply = std::move(reply), result = std::move(result)] { reply(result); }, Qt::QueuedConnection);
+}
+
 bridge::ListenerId FakeBridge::listen(const QString &event, bridge::EventHandler handler)
 {
     const bridge::ListenerId id = next_listener_++;

@@ -371,6 +371,10 @@ void MainController::windowActivated()
 
 QString MainController::appVersion() const
 {
+    // The shell knows the version of the build it is; without one the
+    // process's own setting is all there is.
+    if (bridge_)
+        return bridge_->applicationVersion();
     return QCoreApplication::applicationVersion();
 }
 
