@@ -44,7 +44,7 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     : SettingsHost(parent), bridge_(bridge), local_(local), session_(session), settings_(loadSettings(local)),
       texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())), readiness_(network_, texts_),
       account_(network_, bridge_, settings_.backendUrl), sync_(network_, local_, settings_.backendUrl),
-      history_(network_, settings_.backendUrl), inbox_(network_, settings_.backendUrl)
+      history_(network_, settings_.backendUrl), inbox_(network_, settings_.backendUrl), windowAware_(&local_)
 {
     // The old first-run mark becomes the new flag.
     if (local_.getItem(keys::kFirstRunSeenLegacy) == QStringLiteral("1")) {

@@ -77,6 +77,7 @@ public:
     AccountSession &account() override { return account_; }
     HistoryList &history() override { return history_; }
     InboxReceiver &inbox() { return inbox_; }
+    WindowAwareSettingsStore &windowAwareSettings() override { return windowAware_; }
     SettingsSync &settingsSync() { return sync_; }
     // The window is hidden or closing: a waiting settings change goes now.
     void flushSettingsSync() { sync_.flushPending(); }
@@ -183,6 +184,7 @@ private:
     SettingsSync sync_;
     HistoryList history_;
     InboxReceiver inbox_;
+    WindowAwareSettingsStore windowAware_;
     QTimer readinessTimer_;
     bool pollReadiness_ = false;  // from start-up on
     QString notice_;              // shown for a while, unless the sync notice is set

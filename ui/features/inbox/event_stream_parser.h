@@ -43,8 +43,8 @@ private:
     void dispatch(QList<StreamEvent> &events);
 
     QByteArray line_;
-    bool started_ = false;     // the byte-order mark is looked for only once
-    bool afterCr_ = false;     // a line feed right after a carriage return ends nothing
+    bool started_ = false;  // the byte-order mark is looked for only once
+    bool afterCr_ = false;  // a line feed right after a carriage return ends nothing
     bool failed_ = false;
     QString type_;
     QString data_;

@@ -2,6 +2,7 @@
 
 #include "ui/core/base/build_config.h"
 #include "ui/core/widgets/view_style.h"
+#include "ui/features/app_rules/app_suggestion_settings.h"
 #include "ui/features/inbox/telegram_panel.h"
 #include "ui/features/settings_screens/capability_view.h"
 #include "ui/features/settings_screens/latency_panel.h"
@@ -225,8 +226,9 @@ QWidget *makeAdvancedRoom(SettingsHost &host, QWidget *parent)
     QWidget *telegram = featureSlot(QStringLiteral("telegramSlot"), room);
     telegram->layout()->addWidget(new TelegramPanel(host, telegram));
     layout->addWidget(telegram);
-    for (const char *slot : {"composeSlot", "backupSlot", "appRulesSlot"})
+    for (const char *slot : {"composeSlot", "backupSlot"})
         layout->addWidget(featureSlot(QString::fromLatin1(slot), room));
+    layout->addWidget(new AppSuggestionSettings(host, room));
 
     if (developerBuild()) {
         layout->addWidget(new CapabilityView(host, room));

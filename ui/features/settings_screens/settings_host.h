@@ -8,6 +8,7 @@
 #include "ui/core/account/account_session.h"
 #include "ui/core/base/storage.h"
 #include "ui/core/settings/settings.h"
+#include "ui/features/catalogue/window_aware_settings.h"
 #include "ui/features/history/history_list.h"
 #include "ui/i18n/translator.h"
 
@@ -47,6 +48,9 @@ public:
     virtual Storage &localStorage() = 0;
     virtual AccountSession &account() = 0;
     virtual HistoryList &history() = 0;
+    // The app suggestion and selected-text rewrite switches and app rules:
+    // one store, so that everyone listening hears every change.
+    virtual WindowAwareSettingsStore &windowAwareSettings() = 0;
 
     virtual bool recordingActive() const = 0;
     virtual bool hotkeyRegistered() const = 0;

@@ -29,8 +29,7 @@ TEST(InboxPush, OnlyAWellFormedPushIsRead)
              R"({"type":"inbox.push","text":"  \n",)" + meta + "}",
              R"({"type":"inbox.push","text":5,)" + meta + "}",
              QStringLiteral(R"({"type":"inbox.push","text":"x"})"),
-             QStringLiteral(
-                 R"({"type":"inbox.push","text":"x","metadata":{"source_device":"P","received_at":"t"}})"),
+             QStringLiteral(R"({"type":"inbox.push","text":"x","metadata":{"source_device":"P","received_at":"t"}})"),
              QStringLiteral(
                  R"({"type":"inbox.push","text":"x","metadata":{"source_device":"P","lang":"en","received_at":7}})"),
              QStringLiteral(R"({"type":"inbox.push","text":"x","metadata":{"lang":"en","received_at":"t"}})"),
