@@ -7,6 +7,7 @@
 #include "tests/backend/backend_fixture.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/ui/support/manual_timers.h"
+#include "tests/ui/support/scripted_service.h"
 #include "ui/features/inbox/inbox_receiver.h"
 
 #include <QNetworkAccessManager>
@@ -18,11 +19,13 @@
 using namespace orvik::ui;
 using orvik::backend::testing::LocalBackend;
 using orvik::backend::testing::Reply;
+using orvik::test::ScriptedService;
 using orvik::test::spin_until;
 
 namespace {
 
 const QString kToken = QStringLiteral("tok+en/with&odd=chars");
+const std::string kStream = "GET /api/desktop/inbox/stream";
 
 Reply push(LocalBackend &backend, const std::string &text, const std::string &device = "Pixel")
 {
@@ -35,33 +38,6 @@ std::string pushData(const std::string &text)
     return R"({"type":"inbox.push","text":")" + text +
            R"(","metadata":{"source_device":"","lang":"en","received_at":"2026-12-16T09:00:00Z"}})";
 }
-
-// A service on loopback that answers the stream's address through a
-// handler of the test's choosing, on its own thread.
-class ScriptedService {
-public:
-    explicit ScriptedService(httplib::Server::Handler handler)
-    {
-        server_.Get("/api/desktop/inbox/stream", std::move(handler));
-        // One request a connection, so that stopping waits for no idle one.
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
-    }
-    ~ScriptedService()
-    {
-        server_.stop();
-        thread_.join();
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
 
 class InboxStreamTest : public ::testing::Test {
 protected:
@@ -157,7 +133,8 @@ TEST_F(InboxStreamTest, OnlyWellFormedPushesOfTheInboxTypeAreDeliveredAndRefusal
 {
     std::atomic<int> requests = 0;
     std::atomic<bool> tokenArrivedWhole = true;
-    ScriptedService service([&](const httplib::Request &req, httplib::Response &res) {
+    ScriptedService service;
+    service.handle(kStream, [&](const httplib::Request &req, httplib::Response &res) {
         if (req.get_param_value("token") != kToken.toStdString())
             tokenArrivedWhole = false;
         switch (++requests) {
@@ -196,7 +173,8 @@ TEST_F(InboxStreamTest, AConnectionThatFallsSilentIsDroppedAndOpenedAgain)
     bool release = false;
     std::atomic<int> requests = 0;
     {
-        ScriptedService service([&](const httplib::Request &, httplib::Response &res) {
+        ScriptedService service;
+        service.handle(kStream, [&](const httplib::Request &, httplib::Response &res) {
             ++requests;
             res.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink &sink) {
                 sink.write(": connected\n\n", 13);

@@ -1,9 +1,9 @@
 // The Telegram link calls against a real local backend over loopback, and
 // against a scripted service for answers the backend never gives.
 
-#include "scripted_service.h"
 #include "tests/backend/backend_fixture.h"
 #include "tests/support/qt_printers.h"
+#include "tests/ui/support/scripted_service.h"
 #include "ui/features/inbox/telegram_client.h"
 
 #include <QCoroTask>

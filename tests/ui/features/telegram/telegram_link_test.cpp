@@ -2,11 +2,11 @@
 // polling timer moved by hand: checking, the code and the wait for the
 // bot, unlinking, and answers that arrive after the link moved on.
 
-#include "scripted_service.h"
 #include "tests/backend/backend_fixture.h"
 #include "tests/support/bridge_helpers.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/support/manual_timers.h"
+#include "tests/ui/support/scripted_service.h"
 #include "ui/features/inbox/telegram_link.h"
 
 #include <QNetworkAccessManager>

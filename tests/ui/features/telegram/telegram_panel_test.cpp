@@ -4,11 +4,11 @@
 // "Try again" against a scripted service, and how times and failures read.
 // Each state is saved as a picture for people to look at.
 
-#include "scripted_service.h"
 #include "tests/backend/backend_fixture.h"
 #include "tests/support/qt_printers.h"
 #include "tests/ui/features/settings_screens/settings_fixture.h"
 #include "tests/ui/support/manual_timers.h"
+#include "tests/ui/support/scripted_service.h"
 #include "ui/core/base/build_config.h"
 #include "ui/features/inbox/telegram_panel.h"
 #include "ui/features/inbox/telegram_texts.h"

@@ -3,7 +3,8 @@
 // set for it, in turn (the last one again once the rest are used), and
 // notes every call it got as "<method> <path> <authorization>". An answer
 // can be held back until the test lets it go, so that it arrives after a
-// later one.
+// later one; a call can also be handed to a handler of the test's own, for
+// answers such as event streams.
 
 #include <httplib.h>
 
@@ -51,6 +52,13 @@ public:
         answers_[call].push_back({status, body, held});
     }
 
+    // Hands every `call` to `handler`, which answers it as it likes.
+    void handle(const std::string &call, httplib::Server::Handler handler)
+    {
+        const std::lock_guard lock(mutex_);
+        handlers_[call] = std::move(handler);
+    }
+
     // Lets every held answer go.
     void release()
     {
@@ -71,6 +79,12 @@ private:
         const std::string call = req.method + " " + req.path;
         std::unique_lock lock(mutex_);
         calls_ << QString::fromStdString(call + " " + req.get_header_value("Authorization"));
+        if (const auto own = handlers_.find(call); own != handlers_.end()) {
+            const httplib::Server::Handler handler = own->second;
+            lock.unlock();
+            handler(req, res);
+            return;
+        }
         auto found = answers_.find(call);
         if (found == answers_.end() || found->second.empty()) {
             res.status = 404;
@@ -98,6 +112,7 @@ private:
     std::condition_variable releasedChanged_;
     bool released_ = false;
     std::map<std::string, std::deque<Answer>> answers_;
+    std::map<std::string, httplib::Server::Handler> handlers_;
     QStringList calls_;
 };
 
