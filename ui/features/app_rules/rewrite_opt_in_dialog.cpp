@@ -3,10 +3,12 @@
 #include "ui/core/widgets/view_style.h"
 
 #include <QHBoxLayout>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvik::ui {
 
@@ -18,7 +20,8 @@ RewriteOptInDialog::RewriteOptInDialog(const i18n::Translator &texts, QWidget *p
     setAccessibleName(t("optin.title"));
     setLayoutDirection(texts.layoutDirection());
     setWindowModality(Qt::WindowModal);
-    setMinimumWidth(380);
+    // As wide as the window it belongs to, so it reads as part of it.
+    setFixedWidth(std::max(320, (parent ? parent->window()->width() : 380) - 24));
 
     auto *column = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
