@@ -64,8 +64,12 @@ TEST(StringTables, HebrewAndRussianTranslateEveryEnglishKey)
         QStringLiteral(R"(^[a-z0-9_]+(\.[a-z0-9_]+)+(#(zero|one|two|few|many|other))?$)"));
     // Texts that are data rather than prose: examples and defaults the user
     // types or keeps in English.
-    const QSet<QString> sameInEveryLanguage{"settings.language.output_placeholder", "slip.auth.email_placeholder",
-                                            "slip.auth.device_placeholder", "settings.summary.about"};
+    const QSet<QString> sameInEveryLanguage{"settings.language.output_placeholder",
+                                            "slip.auth.email_placeholder",
+                                            "slip.auth.device_placeholder",
+                                            "settings.summary.about",
+                                            "update.banner.tag",
+                                            "update.banner.progress"};
     // Counted texts: every form a language's rules give, "{count}" at most
     // where English has it, and English with at least "#other".
     const auto forms = [](const QMap<QString, QString> &table) {

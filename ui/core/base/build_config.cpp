@@ -14,6 +14,9 @@
 #if !defined(ORVIK_CHANGELOG_URL) || !defined(ORVIK_PRIVACY_POLICY_URL)
 #error "ORVIK_CHANGELOG_URL and ORVIK_PRIVACY_POLICY_URL come from the CMake cache variables of the same names"
 #endif
+#ifndef ORVIK_RELEASE_PAGE_URL
+#error "ORVIK_RELEASE_PAGE_URL comes from the CMake cache variable of the same name"
+#endif
 
 namespace orvik::ui {
 
@@ -35,6 +38,11 @@ QString changelogUrl()
 QString privacyPolicyUrl()
 {
     return QStringLiteral(ORVIK_PRIVACY_POLICY_URL);
+}
+
+QString releasePageUrl(const QString &version)
+{
+    return QStringLiteral(ORVIK_RELEASE_PAGE_URL).replace(QStringLiteral("{version}"), version);
 }
 
 QString webDashboardUrl()

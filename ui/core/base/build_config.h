@@ -13,6 +13,9 @@ QString defaultBackendUrl();
 // variables ORVIK_CHANGELOG_URL and ORVIK_PRIVACY_POLICY_URL).
 QString changelogUrl();
 QString privacyPolicyUrl();
+// The page of one release (the CMake cache variable ORVIK_RELEASE_PAGE_URL,
+// with "{version}" standing for the version).
+QString releasePageUrl(const QString &version);
 
 // The account's page on the service's web site (the CMake cache variable
 // ORVIK_WEB_DASHBOARD_URL).

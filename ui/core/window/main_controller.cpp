@@ -141,6 +141,7 @@ void MainController::startUp()
         // Warm up the microphone so that the first dictation starts quickly.
         if (auto warm = audioInputOpener(AudioInput::fromEnvironment())(); warm)
             (*warm)->stopTracks();
+        updates_.start();
         registerDictationHotkey();
         listeners_.append(bridge_->listen(QStringLiteral("orvik:tray-action"),
                                           [this](const QJsonValue &payload) { handleTrayAction(payload.toString()); }));

@@ -19,6 +19,7 @@
 #include "ui/core/window/copy_action.h"
 #include "ui/features/inbox/inbox_receiver.h"
 #include "ui/features/settings_screens/settings_host.h"
+#include "ui/features/updates/update_state.h"
 #include "ui/i18n/translator.h"
 
 #include <QCoroTask>
@@ -72,6 +73,7 @@ public:
     void refreshIntegrationReport() override;
     const QList<LatencyRecord> &latencyRecords() const override { return latency_; }
     QString appVersion() const override;
+    UpdateState *updates() override { return &updates_; }
     bridge::Bridge *bridge() const override { return bridge_; }
 
     AccountSession &account() override { return account_; }
@@ -185,6 +187,7 @@ private:
     HistoryList history_;
     InboxReceiver inbox_;
     WindowAwareSettingsStore windowAware_;
+    UpdateState updates_{bridge_, local_};
     QTimer readinessTimer_;
     bool pollReadiness_ = false;  // from start-up on
     QString notice_;              // shown for a while, unless the sync notice is set

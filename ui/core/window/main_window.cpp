@@ -5,6 +5,7 @@
 #include "ui/features/history/history_view.h"
 #include "ui/features/settings_screens/settings_catalogue.h"
 #include "ui/features/settings_screens/settings_screen.h"
+#include "ui/features/updates/update_banner.h"
 #include "ui/i18n/locale.h"
 
 #include <QApplication>
@@ -80,6 +81,13 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     headerRow->addWidget(historyButton_);
     headerRow->addWidget(settingsButton_);
     outer->addWidget(header);
+
+    // Above the card and the overlays alike, hidden while nothing is offered.
+    updateBanner_ = new UpdateBanner(*controller_->updates(), controller_->bridge(), this);
+    auto *bannerRow = new QHBoxLayout;
+    bannerRow->setContentsMargins(20, 4, 20, 4);
+    bannerRow->addWidget(updateBanner_);
+    outer->addLayout(bannerRow);
 
     pages_ = new QStackedWidget(this);
     card_ = new DictationCard(pages_);
@@ -207,6 +215,7 @@ void MainWindowView::retranslate()
     settingsButton_->setToolTip(texts.t(QStringLiteral("app.nav.settings_title")));
     backButton_->setText(texts.t(QStringLiteral("app.nav.back")));
     card_->setTranslator(texts);
+    updateBanner_->setTranslator(texts);
     if (view_ == View::History)
         overlayTitle_->setText(texts.t(QStringLiteral("app.nav.history")));
     else if (view_ == View::Settings)

@@ -17,6 +17,7 @@ namespace orvik::ui {
 class DictationCard;
 class HistoryView;
 class SettingsScreen;
+class UpdateBanner;
 
 class MainWindowView final : public QWidget {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
     DictationCard &card() { return *card_; }
     HistoryView &historyView() { return *historyView_; }
     SettingsScreen &settingsScreen() { return *settingsScreen_; }
+    UpdateBanner &updateBanner() { return *updateBanner_; }
     View view() const { return view_; }
     bool splashVisible() const { return splash_ != nullptr; }
 
@@ -56,6 +58,7 @@ private:
     QLabel *headerStatus_;
     QPushButton *historyButton_;
     QPushButton *settingsButton_;
+    UpdateBanner *updateBanner_;
     QStackedWidget *pages_;
     QWidget *overlay_;
     QLabel *overlayTitle_;

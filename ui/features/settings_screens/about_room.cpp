@@ -2,6 +2,7 @@
 
 #include "ui/core/base/build_config.h"
 #include "ui/features/settings_screens/shortcuts_dialog.h"
+#include "ui/features/updates/update_row.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -35,6 +36,8 @@ QWidget *makeAboutRoom(SettingsHost &host, QWidget *parent)
     updateSlot->setObjectName(QStringLiteral("updateSlot"));
     new QVBoxLayout(updateSlot);
     updateSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    if (UpdateState *updates = host.updates())
+        updateSlot->layout()->addWidget(makeUpdateRow(*updates, texts, updateSlot));
     layout->addWidget(updateSlot);
 
     const auto addButton = [&](const char *key, const char *objectName) {

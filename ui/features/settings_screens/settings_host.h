@@ -35,6 +35,8 @@ struct LatencyRecord {
 
 enum class ServiceStatus { Unknown, Connected, Unreachable };
 
+class UpdateState;
+
 class SettingsHost : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +66,9 @@ public:
     virtual const QList<LatencyRecord> &latencyRecords() const = 0;
     // The application's version, empty while unknown.
     virtual QString appVersion() const = 0;
+    // The window's update checks and their last answer; null where the host
+    // runs none.
+    virtual UpdateState *updates() { return nullptr; }
 
     // Applies an edit to the live settings: validated, saved, synchronised,
     // and announced through changed(). An edit that fails validation
