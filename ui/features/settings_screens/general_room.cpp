@@ -1,5 +1,6 @@
 #include "ui/features/settings_screens/general_room.h"
 
+#include "ui/features/settings_screens/autostart_toggle.h"
 #include "ui/features/settings_screens/room_parts.h"
 
 #include <QVBoxLayout>
@@ -32,10 +33,10 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setSpacing(8);
 
-        // The start-at-login switch goes here; empty until it is built.
         auto *autostart = new QVBoxLayout;
         autostart->setObjectName(QStringLiteral("autostartSlot"));
         autostart->setContentsMargins(0, 0, 0, 0);
+        autostart->addWidget(new AutostartToggle(host_, this));
         column->addLayout(autostart);
 
         addHeading(column, texts.t(QStringLiteral("settings.general.interface_language")));

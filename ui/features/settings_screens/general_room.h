@@ -1,7 +1,7 @@
 #pragma once
-// The General room: the interface language, applied at once to every open
-// view. Its top keeps a slot (objectName "autostartSlot") for the
-// start-at-login switch.
+// The General room: the start-at-login switch at its top (in the slot named
+// "autostartSlot"), then the interface language, applied at once to every
+// open view.
 
 #include "ui/features/settings_screens/settings_host.h"
 
