@@ -4,6 +4,7 @@
 
 #include "held_bridge.h"
 #include "tests/support/bridge_helpers.h"
+#include "ui/core/card/dictation_card.h"
 #include "ui/core/window/main_window.h"
 #include "ui/features/settings_screens/settings_screen.h"
 #include "ui/features/updates/update_banner.h"
@@ -63,6 +64,8 @@ TEST(UpdateScreenshots, TheBannerAndTheAboutRowFitTheWindowInBothDirections)
         bridge.send(QStringLiteral("orvik:update-available"), QStringLiteral("1.2.0"));
         ASSERT_TRUE(banner.isVisible());
         shoot("banner-available", view);
+        EXPECT_LE(banner.mapTo(&view, QPoint(0, banner.height())).y(), view.card().mapTo(&view, QPoint()).y())
+            << "the banner sits above the card";
 
         bridge.fail(kInstall,
                     QStringLiteral("download/install of 1.2.0 failed: Download request failed with status: 503"));
