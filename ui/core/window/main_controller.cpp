@@ -97,6 +97,15 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     });
     connect(&account_, &AccountSession::sessionTokenChanged, &inbox_, &InboxReceiver::setSession);
     connect(&inbox_, &InboxReceiver::delivered, this, &MainController::deliverInboxPush);
+    selectionRewrite_ = std::make_unique<SelectionRewrite>(SelectionRewriteServices{
+        .bridge = bridge_,
+        .settings = &windowAware_,
+        .sessionToken = [this] { return account_.sessionToken(); },
+        .outputLanguage = [this] { return settings_.outputLanguage; },
+        .rewriteClient =
+            [this] { return std::make_shared<const RewriteClient>(network_, account_.backendUrl(), texts_); },
+    });
+    connect(selectionRewrite_.get(), &SelectionRewrite::diagnostic, this, &MainController::appendDiagnostic);
     connect(&history_, &HistoryList::changed, this, [this] {
         card_.historyItems = earlierItemsOf(history_.items());
         Q_EMIT changed();
@@ -143,6 +152,7 @@ void MainController::startUp()
             (*warm)->stopTracks();
         updates_.start();
         registerDictationHotkey();
+        selectionRewrite_->registerHotkey();
         listeners_.append(bridge_->listen(QStringLiteral("orvik:tray-action"),
                                           [this](const QJsonValue &payload) { handleTrayAction(payload.toString()); }));
     }

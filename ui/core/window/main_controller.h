@@ -18,6 +18,7 @@
 #include "ui/core/settings/settings_sync.h"
 #include "ui/core/window/copy_action.h"
 #include "ui/features/inbox/inbox_receiver.h"
+#include "ui/features/rewrite/selection_rewrite.h"
 #include "ui/features/settings_screens/settings_host.h"
 #include "ui/features/updates/update_state.h"
 #include "ui/i18n/translator.h"
@@ -79,6 +80,7 @@ public:
     AccountSession &account() override { return account_; }
     HistoryList &history() override { return history_; }
     InboxReceiver &inbox() { return inbox_; }
+    SelectionRewrite &selectionRewrite() { return *selectionRewrite_; }
     WindowAwareSettingsStore &windowAwareSettings() override { return windowAware_; }
     SettingsSync &settingsSync() { return sync_; }
     // The window is hidden or closing: a waiting settings change goes now.
@@ -187,6 +189,7 @@ private:
     HistoryList history_;
     InboxReceiver inbox_;
     WindowAwareSettingsStore windowAware_;
+    std::unique_ptr<SelectionRewrite> selectionRewrite_;
     UpdateState updates_{bridge_, local_};
     QTimer readinessTimer_;
     bool pollReadiness_ = false;  // from start-up on

@@ -3,6 +3,7 @@
 #include "ui/core/card/dictation_card.h"
 #include "ui/core/widgets/view_style.h"
 #include "ui/features/history/history_view.h"
+#include "ui/features/rewrite/rewrite_picker.h"
 #include "ui/features/settings_screens/settings_catalogue.h"
 #include "ui/features/settings_screens/settings_screen.h"
 #include "ui/features/updates/update_banner.h"
@@ -110,6 +111,10 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     overlayColumn->addWidget(overlayNotice_);
     overlayPages_ = new QStackedWidget(overlay_);
     historyView_ = new HistoryView(*controller_, {}, overlayPages_);
+    // Opens by itself when the rewrite hotkey brings a selection.
+    new RewritePicker(
+        controller_->selectionRewrite(), controller_->texts(),
+        [this](const QString &text) { return controller_->copyText(text); }, this);
     overlayPages_->addWidget(historyView_);
     settingsScreen_ = new SettingsScreen(*controller_, overlayPages_);
     overlayPages_->addWidget(settingsScreen_);
