@@ -3,6 +3,7 @@
 #include "ui/core/base/build_config.h"
 #include "ui/core/widgets/view_style.h"
 #include "ui/features/app_rules/app_suggestion_settings.h"
+#include "ui/features/backup/backup_view.h"
 #include "ui/features/inbox/telegram_panel.h"
 #include "ui/features/settings_screens/capability_view.h"
 #include "ui/features/settings_screens/latency_panel.h"
@@ -228,6 +229,8 @@ QWidget *makeAdvancedRoom(SettingsHost &host, QWidget *parent)
     layout->addWidget(telegram);
     for (const char *slot : {"composeSlot", "backupSlot"})
         layout->addWidget(featureSlot(QString::fromLatin1(slot), room));
+    auto *backup = room->findChild<QWidget *>(QStringLiteral("backupSlot"));
+    backup->layout()->addWidget(new BackupView(host, backup));
     layout->addWidget(new AppSuggestionSettings(host, room));
 
     if (developerBuild()) {

@@ -1,8 +1,9 @@
 #pragma once
 // The Connected & advanced room: the developer options of developer builds,
 // the advanced switches, the service status, the two-step reset of all
-// settings, the Telegram link, the places of the other connected features,
-// and in developer builds the capability view and the latency panel.
+// settings, the Telegram link, the voice-profile backup view, the places of
+// the other connected features, and in developer builds the capability view
+// and the latency panel.
 
 #include "ui/features/settings_screens/settings_host.h"
 
