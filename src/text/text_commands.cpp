@@ -6,10 +6,15 @@
 #include "src/text/selection.h"
 #include "src/text/window_context.h"
 
+#include <mutex>
 #include <thread>
 
 namespace orvik::native {
 namespace {
+
+// How long the window manager gets to give the selection's window the
+// keyboard back before a rewrite is pasted.
+constexpr std::chrono::milliseconds kReturnFocusLimit{1500};
 
 bridge::Result to_result(const std::expected<void, QString> &outcome)
 {
@@ -32,6 +37,7 @@ TextFacilities system_text_facilities()
     return TextFacilities{
         .input = platform::make_system_input_synthesis(),
         .windows = platform::make_system_active_window_source(),
+        .focus = platform::make_system_window_focus(),
         .pause = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
     };
 }
@@ -48,6 +54,9 @@ void register_text_commands(CommandDispatcher &dispatcher, Shell &shell, TextFac
         TextFacilities facilities;
         TextEnvironment env;
         SavedClipboard saved;
+        // The window the selection was read from: its rewrite goes back there.
+        std::mutex mutex;
+        std::optional<platform::WindowId> selectionWindow;
     };
     auto context = std::make_shared<Context>(shell, std::move(facilities));
 
@@ -63,9 +72,26 @@ void register_text_commands(CommandDispatcher &dispatcher, Shell &shell, TextFac
         },
         Placement::BlockingPool);
     dispatcher.register_command("selection_transform_read_selection", [context](const CommandArgs &) {
+        const auto window = context->facilities.focus ? context->facilities.focus->active() : std::nullopt;
+        {
+            const std::lock_guard lock(context->mutex);
+            context->selectionWindow = window;
+        }
         return to_result(selection_transform_read_selection(context->env));
     });
     dispatcher.register_command("selection_transform_paste", [context](const CommandArgs &args) {
+        std::optional<platform::WindowId> window;
+        {
+            const std::lock_guard lock(context->mutex);
+            window = context->selectionWindow;
+        }
+        // The picker had the keyboard meanwhile: the paste keystroke must
+        // reach the window the text was selected in, not the picker.
+        if (window && context->facilities.focus) {
+            if (auto back = context->facilities.focus->activate(*window, kReturnFocusLimit); !back)
+                return to_result(std::expected<void, QString>(std::unexpected(
+                    QStringLiteral("could not return to the window the text was selected in: ") + back.error())));
+        }
         return to_result(selection_transform_paste(args.string("transformed"), context->env));
     });
     dispatcher.register_command("selection_transform_restore_clipboard", [context](const CommandArgs &args) {

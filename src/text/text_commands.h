@@ -4,6 +4,7 @@
 
 #include "src/platform/active_window.h"
 #include "src/platform/input_synthesizer.h"
+#include "src/platform/window_focus.h"
 
 #include <chrono>
 #include <functional>
@@ -17,6 +18,8 @@ class Shell;
 struct TextFacilities {
     std::shared_ptr<platform::InputSynthesis> input;
     std::shared_ptr<platform::ActiveWindowSource> windows;
+    // Null where the keyboard cannot be given back to a window.
+    std::shared_ptr<platform::WindowFocus> focus;
     std::function<void(std::chrono::milliseconds)> pause;
 };
 

@@ -7,8 +7,10 @@
 #include "tests/support/bridge_helpers.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -150,6 +152,33 @@ TEST_F(TextOnTheDesktop, SelectionIsReadReplacedAndTheWholeClipboardComesBack)
     EXPECT_EQ(after.text, before.text);
     EXPECT_EQ(after.html, before.html);
     EXPECT_EQ(after.png, before.png) << "the image survives the rewrite";
+}
+
+TEST_F(TextOnTheDesktop, ARewriteGoesBackToTheWindowTheSelectionCameFromThoughThePickerTookTheKeyboard)
+{
+    test::PeerProcess peer(QStringLiteral("Rewrite target"));
+    ASSERT_TRUE(peer.wait_ready());
+    peer.set_text(QStringLiteral("hello brave world"));
+    peer.send("select 6 5");
+    auto previous = invoke("selection_transform_snapshot_clipboard");
+    ASSERT_TRUE(previous) << qPrintable(previous.error());
+    auto selection = invoke("selection_transform_read_selection");
+    ASSERT_TRUE(selection) << qPrintable(selection.error());
+    ASSERT_EQ(selection->toString(), QStringLiteral("brave"));
+
+    // A window of this process takes the keyboard, as the picker does.
+    QWidget picker;
+    picker.setWindowTitle(QStringLiteral("Picker"));
+    auto *field = new QLineEdit(&picker);
+    picker.resize(240, 80);
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(test::spin_until([&] { return picker.isActiveWindow(); }));
+
+    ASSERT_TRUE(invoke("selection_transform_paste", {{"transformed", "bold"}}));
+    EXPECT_TRUE(peer.wait_text(QStringLiteral("hello bold world"))) << qPrintable(peer.text());
+    EXPECT_TRUE(field->text().isEmpty()) << "nothing was pasted into the picker";
+    ASSERT_TRUE(invoke("selection_transform_restore_clipboard", {{"previous", *previous}}));
 }
 
 // Runs a snapshot while a timer ticks on the GUI thread; gives the answer
