@@ -109,15 +109,12 @@ void RewritePicker::present()
     retranslate();  // the interface language may have changed since
     rebuildOptions();
     render();
-    if (QWidget *owner = parentWidget(); owner && owner->window()->isVisible()) {
-        const QRect frame = owner->window()->geometry();
-        setFixedWidth(std::max(300, frame.width() - 24));
-        adjustSize();
-        move(frame.center() - rect().center());
-    } else {
-        setFixedWidth(380);
-        adjustSize();
-    }
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const bool overOwner = owner && owner->isVisible();
+    setFixedWidth(overOwner ? std::max(300, owner->width() - 24) : 380);
+    fitHeight();
+    if (overOwner)
+        move(owner->geometry().center() - rect().center());
     show();
     raise();
     activateWindow();
@@ -131,7 +128,7 @@ void RewritePicker::rebuildOptions()
     for (const RewriteOption &option : flow_.options()) {
         auto *button = new QPushButton(option.label, optionsBox_);
         button->setAccessibleName(option.suggested ? i18n::fillTemplate(texts_.t(QStringLiteral("rewrite.suggested")),
-                                                                         QStringLiteral("{label}"), option.label)
+                                                                        QStringLiteral("{label}"), option.label)
                                                    : option.label);
         button->setAccessibleDescription(option.description);
         button->setToolTip(option.description);
@@ -165,6 +162,16 @@ void RewritePicker::render()
         setMessage(error_, error);
     resultBox_->setVisible(flow_.result().has_value() && !flow_.busy());
     resultText_->setText(flow_.result().value_or(QString()));
+    fitHeight();
+}
+
+void RewritePicker::fitHeight()
+{
+    // The options wrap to the width: a window's height does not follow its
+    // content's height for a given width by itself.
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    setFixedHeight(std::max(height, layout()->totalMinimumSize().height()));
 }
 
 void RewritePicker::reject()

@@ -37,6 +37,7 @@ private:
     void rebuildOptions();
     void render();
     void present();
+    void fitHeight();
 
     SelectionRewrite &flow_;
     const i18n::Translator &texts_;

@@ -11,6 +11,7 @@
 #include "ui/features/rewrite/rewrite_picker.h"
 #include "ui/features/rewrite/selection_rewrite.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
@@ -155,8 +156,8 @@ TEST_F(SelectionRewriteFixture, ABlankSelectionOpensNothingAndPutsTheClipboardBa
     switchOn();
     ASSERT_TRUE(spin_until([&] { return flow->hotkeyRegistered(); }));
     bridge.answer("selection_transform_read_selection", " \n\t");
-    bridge.send("orvik:hotkey", "pressed");                // the dictation hotkey is not this one
-    bridge.send("orvik:selection-hotkey", "released");     // nor any other payload
+    bridge.send("orvik:hotkey", "pressed");             // the dictation hotkey is not this one
+    bridge.send("orvik:selection-hotkey", "released");  // nor any other payload
     EXPECT_TRUE(bridge.argsOf("selection_transform_snapshot_clipboard").isEmpty());
     bridge.send("orvik:selection-hotkey", "pressed");
     ASSERT_TRUE(spin_until([&] { return !restores().isEmpty(); }));
@@ -259,7 +260,8 @@ TEST_F(SelectionRewriteFixture, AFailedPasteStillPutsTheClipboardBackAndKeepsThe
 TEST_F(SelectionRewriteFixture, ThePickerShowsTheStateAndTakesTheKeyboard)
 {
     const orvik::ui::i18n::Translator english;
-    RewritePicker picker(*flow, english, [](const QString &) { return true; }, nullptr);
+    RewritePicker picker(
+        *flow, english, [](const QString &) { return true; }, nullptr);
     bridge.answer("selection_transform_read_selection", QString(100, u'x'));
     ASSERT_TRUE(openPicker());
     EXPECT_TRUE(picker.isVisible());
@@ -283,6 +285,34 @@ TEST_F(SelectionRewriteFixture, ThePickerShowsTheStateAndTakesTheKeyboard)
     EXPECT_FALSE(flow->isOpen());
     EXPECT_FALSE(picker.isVisible());
     EXPECT_EQ(restores().size(), restored);
+}
+
+TEST_F(SelectionRewriteFixture, ScreenshotsOfThePickerInEnglishAndHebrew)
+{
+    const QDir dir(QStringLiteral(ORVIK_SCREENSHOT_DIR));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    bridge.answer("get_active_window_context", kSlackContext);
+    bridge.answer("selection_transform_read_selection",
+                  "um so I think we should move the launch to next week because the the docs are not ready");
+    switchOn("Ctrl+Shift+J", true);
+    for (const char *language : {"en", "he"}) {
+        const orvik::ui::i18n::Translator texts{QString::fromLatin1(language)};
+        QWidget window;
+        window.resize(380, 560);
+        window.show();
+        RewritePicker picker(
+            *flow, texts, [](const QString &) { return true; }, &window);
+        ASSERT_TRUE(openPicker());
+        EXPECT_EQ(picker.layoutDirection(), texts.layoutDirection());
+        EXPECT_TRUE(
+            picker.grab().save(dir.filePath(QStringLiteral("rewrite-picker-%1.png").arg(QLatin1StringView(language)))));
+        bridge.fail("selection_transform_paste", "no window");
+        pickAndWait("clean");
+        EXPECT_TRUE(picker.grab().save(
+            dir.filePath(QStringLiteral("rewrite-picker-error-%1.png").arg(QLatin1StringView(language)))));
+        bridge.answer("selection_transform_paste", QJsonValue());
+        flow->close();
+    }
 }
 
 }  // namespace
