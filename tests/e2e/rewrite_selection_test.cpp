@@ -91,8 +91,8 @@ TEST(RewriteSelection, TheRewriteReplacesTheSelectionInTheOtherApplicationAndThe
     bool opened = false;
     for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
         runTool("xdotool", {"key", "ctrl+shift+j"});
-        opened = orvik::test::spin_until(
-            [&] { return activeWindowName() == QStringLiteral("Rewrite selected text"); }, 3s);
+        opened =
+            orvik::test::spin_until([&] { return activeWindowName() == QStringLiteral("Rewrite selected text"); }, 3s);
     }
     ASSERT_TRUE(opened) << "the picker did not open; the active window is " << activeWindowName().toStdString();
 
@@ -108,7 +108,9 @@ TEST(RewriteSelection, TheRewriteReplacesTheSelectionInTheOtherApplicationAndThe
     ASSERT_TRUE(orvik::test::spin_until([&] { return readClipboard() == before; }, 10s))
         << "the clipboard holds: " << readClipboard().text.toStdString();
     EXPECT_TRUE(orvik::test::spin_until(
-        [&] { return runTool("xdotool", {"search", "--onlyvisible", "--name", "Rewrite selected text"}).isEmpty(); },
+        [&] {
+            return runTool("xdotool", {"search", "--onlyvisible", "--name", "Rewrite selected text"}).isEmpty();
+        },
         10s))
         << "the picker closes after a rewrite";
 

@@ -82,8 +82,8 @@ private:
             return XCB_ATOM_NONE;
         if (atom_ == XCB_ATOM_NONE) {
             static constexpr char kName[] = "_NET_ACTIVE_WINDOW";
-            XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-                connection, xcb_intern_atom(connection, 1, sizeof(kName) - 1, kName), nullptr));
+            XcbPtr<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof(kName) - 1, kName), nullptr));
             if (reply)
                 atom_ = reply->atom;
         }

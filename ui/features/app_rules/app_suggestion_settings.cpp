@@ -136,9 +136,10 @@ AppSuggestionSettings::AppSuggestionSettings(SettingsHost &host, QWidget *parent
     addRule_->setAccessibleName(t("apprules.add"));
     addRule_->setEnabled(false);
     setStyleProperty(addRule_, "primary", true);
-    for (const auto &[label, field] : {std::pair{t("apprules.rule_name"), static_cast<QWidget *>(ruleName_)},
-                                       std::pair{t("apprules.pattern"), static_cast<QWidget *>(rulePattern_)},
-                                       std::pair{t("apprules.suggested_rewrite"), static_cast<QWidget *>(rulePreset_)}}) {
+    for (const auto &[label, field] :
+         {std::pair{t("apprules.rule_name"), static_cast<QWidget *>(ruleName_)},
+          std::pair{t("apprules.pattern"), static_cast<QWidget *>(rulePattern_)},
+          std::pair{t("apprules.suggested_rewrite"), static_cast<QWidget *>(rulePreset_)}}) {
         rulesColumn->addWidget(fieldLabel(label, field, rulesBody_));
         rulesColumn->addWidget(field);
     }
@@ -153,8 +154,8 @@ AppSuggestionSettings::AppSuggestionSettings(SettingsHost &host, QWidget *parent
     connect(addRule_, &QPushButton::clicked, this, &AppSuggestionSettings::addRule);
     connect(rulesToggle_, &QToolButton::toggled, this, [this](bool open) {
         rulesBody_->setVisible(open);
-        rulesToggle_->setArrowType(open ? Qt::DownArrow : (layoutDirection() == Qt::RightToLeft ? Qt::LeftArrow
-                                                                                                 : Qt::RightArrow));
+        rulesToggle_->setArrowType(open ? Qt::DownArrow
+                                        : (layoutDirection() == Qt::RightToLeft ? Qt::LeftArrow : Qt::RightArrow));
     });
     rulesToggle_->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::LeftArrow : Qt::RightArrow);
 
@@ -276,8 +277,8 @@ void AppSuggestionSettings::storeChanged()
 
 void AppSuggestionSettings::present(const WindowAwareSettings &settings)
 {
-    for (const auto &[box, on] : {std::pair{suggestions_, settings.enabled},
-                                  std::pair{rewriteHotkey_, settings.selectionTransformEnabled}}) {
+    for (const auto &[box, on] :
+         {std::pair{suggestions_, settings.enabled}, std::pair{rewriteHotkey_, settings.selectionTransformEnabled}}) {
         const QSignalBlocker quiet(box);
         box->setChecked(on);
     }
@@ -315,13 +316,13 @@ void AppSuggestionSettings::showRules()
         pattern->setLayoutDirection(Qt::LeftToRight);
         pattern->setTextFormat(Qt::PlainText);
         label->setTextFormat(Qt::PlainText);
-        auto *suggests = new QLabel(
-            i18n::fillTemplate(texts.t(QStringLiteral("apprules.suggests")), QStringLiteral("{rewrite}"),
-                               rewritePresetLabel(rule.suggest.value(0))),
-            row);
+        auto *suggests =
+            new QLabel(i18n::fillTemplate(texts.t(QStringLiteral("apprules.suggests")), QStringLiteral("{rewrite}"),
+                                          rewritePresetLabel(rule.suggest.value(0))),
+                       row);
         auto *remove = new QPushButton(texts.t(QStringLiteral("apprules.remove")), row);
-        remove->setAccessibleName(
-            i18n::fillTemplate(texts.t(QStringLiteral("apprules.remove_named")), QStringLiteral("{label}"), rule.label));
+        remove->setAccessibleName(i18n::fillTemplate(texts.t(QStringLiteral("apprules.remove_named")),
+                                                     QStringLiteral("{label}"), rule.label));
         line->addWidget(label);
         line->addWidget(pattern, 1);
         line->addWidget(suggests);

@@ -17,22 +17,25 @@ QCoro::Task<CapturedSelection> captureSelectionFromActiveApp(bridge::Bridge *bri
     CapturedSelection captured;
     if (!bridge)
         co_return captured;
-    const bridge::Result snapshot = co_await invokeCommand(*bridge, QStringLiteral("selection_transform_snapshot_clipboard"));
+    const bridge::Result snapshot =
+        co_await invokeCommand(*bridge, QStringLiteral("selection_transform_snapshot_clipboard"));
     if (snapshot && snapshot->isString())
         captured.previousClipboard = snapshot->toString();
-    const bridge::Result selection = co_await invokeCommand(*bridge, QStringLiteral("selection_transform_read_selection"));
+    const bridge::Result selection =
+        co_await invokeCommand(*bridge, QStringLiteral("selection_transform_read_selection"));
     if (selection && selection->isString())
         captured.selection = selection->toString();
     co_return captured;
 }
 
 QCoro::Task<std::expected<void, QString>> pasteTransformedAndRestoreClipboard(bridge::Bridge *bridge, QString text,
-                                                                            std::optional<QString> previous)
+                                                                              std::optional<QString> previous)
 {
     if (!bridge)
         co_return std::expected<void, QString>{};
     const QJsonObject pasteArgs{{QStringLiteral("transformed"), text}};
-    const bridge::Result pasted = co_await invokeCommand(*bridge, QStringLiteral("selection_transform_paste"), pasteArgs);
+    const bridge::Result pasted =
+        co_await invokeCommand(*bridge, QStringLiteral("selection_transform_paste"), pasteArgs);
     // The restore waits for the paste: the application may still be reading
     // the rewrite from the clipboard.
     const QJsonObject args = restoreArgs(previous);

@@ -13,7 +13,7 @@
 namespace orvik::ui {
 
 struct CapturedSelection {
-    QString selection;                       // "" when nothing could be read
+    QString selection;                         // "" when nothing could be read
     std::optional<QString> previousClipboard;  // the clipboard's text before the capture
 };
 
@@ -25,7 +25,7 @@ QCoro::Task<CapturedSelection> captureSelectionFromActiveApp(bridge::Bridge *bri
 // Pastes `text` over the selection and then, whatever the paste did, puts
 // the saved clipboard back; a failed paste is reported after the restore.
 QCoro::Task<std::expected<void, QString>> pasteTransformedAndRestoreClipboard(bridge::Bridge *bridge, QString text,
-                                                                            std::optional<QString> previous);
+                                                                              std::optional<QString> previous);
 
 // Puts the saved clipboard back; a failure is ignored.
 void restoreClipboard(bridge::Bridge *bridge, const std::optional<QString> &previous);

@@ -98,7 +98,8 @@ QCoro::Task<> SelectionRewrite::runRegistration(std::uint64_t run)
         co_return;
     }
     const QJsonObject args{{QStringLiteral("accelerator"), accelerator}};
-    const bridge::Result answer = co_await invokeCommand(bridge, QStringLiteral("register_selection_transform_hotkey"), args);
+    const bridge::Result answer =
+        co_await invokeCommand(bridge, QStringLiteral("register_selection_transform_hotkey"), args);
     if (!self || run != registration_)
         co_return;  // a newer run tore this one down already
     if (!answer) {
@@ -197,8 +198,7 @@ QCoro::Task<> SelectionRewrite::runRewrite(std::uint64_t capture, QString preset
         const QString text = outcome->transformedText.value_or(QString());
         result_ = text;
         Q_EMIT changed();
-        const auto pasted =
-            co_await pasteTransformedAndRestoreClipboard(services_.bridge, text, previousClipboard_);
+        const auto pasted = co_await pasteTransformedAndRestoreClipboard(services_.bridge, text, previousClipboard_);
         if (!self || capture != capture_)
             co_return;
         if (!pasted) {

@@ -42,10 +42,7 @@ struct AppSuggestionFixture : SettingsFixture {
         QObject::connect(&controller->windowAwareSettings(), &WindowAwareSettingsStore::changed,
                          [this] { ++announcements; });
     }
-    template <typename T> T *child(const char *name) const
-    {
-        return view->findChild<T *>(QString::fromLatin1(name));
-    }
+    template <typename T> T *child(const char *name) const { return view->findChild<T *>(QString::fromLatin1(name)); }
     QCheckBox *toggle(const char *name) const { return child<QCheckBox>(name); }
     WindowAwareSettings stored() const { return controller->windowAwareSettings().read(); }
     QJsonObject optInRecord() const
@@ -90,7 +87,8 @@ TEST_F(AppSuggestionFixture, EitherSwitchWaitsForTheOptInAndThenOnlyThatOneTurns
         EXPECT_EQ(announcements, 1) << "every save announces itself";
 
         // Accepted once: the other switch goes on at once, and off never asks.
-        const char *other = std::string(ticked) == "appSuggestionsToggle" ? "rewriteHotkeyToggle" : "appSuggestionsToggle";
+        const char *other =
+            std::string(ticked) == "appSuggestionsToggle" ? "rewriteHotkeyToggle" : "appSuggestionsToggle";
         toggle(other)->click();
         EXPECT_FALSE(dialogOpen());
         EXPECT_TRUE(stored().enabled && stored().selectionTransformEnabled);
@@ -260,7 +258,8 @@ TEST_F(AppSuggestionFixture, ScreenshotsInEnglishAndHebrew)
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QPushButton *>("optInDetails")->click();
         dialog->show();
-        EXPECT_TRUE(dialog->grab().save(dir.filePath(QStringLiteral("rewrite-opt-in-%1.png").arg(QLatin1StringView(language)))));
+        EXPECT_TRUE(dialog->grab().save(
+            dir.filePath(QStringLiteral("rewrite-opt-in-%1.png").arg(QLatin1StringView(language)))));
         dialog->reject();
     }
 }
