@@ -369,7 +369,9 @@ TEST_F(AdvancedRoomTest, ARecordingLocksTheLiveTranscriptAndTheDeveloperFields)
     auto *live = find<QCheckBox>(room.get(), "Live transcript (experimental)");
     auto *quiet = find<QCheckBox>(room.get(), "Quiet setting");
     ASSERT_TRUE(live && quiet);
-    QList<QLineEdit *> fields = room->findChildren<QLineEdit *>();
+    // The developer options' own fields; the connected features have theirs.
+    QWidget *developer = room->findChild<QWidget *>("developerOptions");
+    QList<QLineEdit *> fields = developer ? developer->findChildren<QLineEdit *>() : QList<QLineEdit *>();
     EXPECT_EQ(fields.size(), developerBuild() ? 2 : 0);
 
     for (const bool recording : {true, false}) {
