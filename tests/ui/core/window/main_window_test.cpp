@@ -517,4 +517,13 @@ TEST_F(HistoryOnFixture, ADictationKeptFromBeforeMeetsItsHistoryItemByText)
     controller.toggleDictation();
 }
 
+TEST(MainControllerVersion, IsTheShellsWhenThereIsOneAndTheProcesssOtherwise)
+{
+    MemoryStorage local, session;
+    FakeBridge bridge;
+    bridge.setApplicationVersion(QStringLiteral("9.8.7-shell"));
+    EXPECT_EQ(MainController(&bridge, local, session).appVersion(), QStringLiteral("9.8.7-shell"));
+    EXPECT_EQ(MainController(nullptr, local, session).appVersion(), QCoreApplication::applicationVersion());
+}
+
 }  // namespace
