@@ -87,6 +87,7 @@ constexpr StringEntry kTexts[] = {
     {"backup.export_failed", "Couldn't create the backup code. Try again."},
     {"backup.import_failed",
      "Couldn't restore the voice profile. Check the backup code and passphrase, then try again."},
+    {"backup.cancel", "Cancel"},
     {"app.usage.unlimited", "Unlimited"},
     {"app.usage.per_day", "{quota} min a day"},
     {"app.usage.today", "{used} of {quota} min today"},

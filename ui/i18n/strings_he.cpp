@@ -86,6 +86,7 @@ constexpr StringEntry kTexts[] = {
     {"backup.restored", "השחזור הושלם — הפעילו מחדש את Orvik כדי לסיים."},
     {"backup.export_failed", "לא ניתן היה ליצור את קוד הגיבוי. נסו שוב."},
     {"backup.import_failed", "לא ניתן היה לשחזר את פרופיל הקול. בדקו את קוד הגיבוי ואת ביטוי הסיסמה ונסו שוב."},
+    {"backup.cancel", "ביטול"},
     {"app.usage.unlimited", "ללא הגבלה"},
     {"app.usage.per_day", "{quota} דק׳ ביום"},
     {"app.usage.today", "{used} מתוך {quota} דק׳ היום"},

@@ -87,6 +87,7 @@ constexpr StringEntry kTexts[] = {
     {"backup.export_failed", "Не удалось создать код резервной копии. Попробуйте ещё раз."},
     {"backup.import_failed", "Не удалось восстановить голосовой профиль. Проверьте код резервной копии и парольную "
                              "фразу и попробуйте ещё раз."},
+    {"backup.cancel", "Отмена"},
     {"app.usage.unlimited", "Без ограничений"},
     {"app.usage.per_day", "{quota} мин в день"},
     {"app.usage.today", "{used} из {quota} мин сегодня"},

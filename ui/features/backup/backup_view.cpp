@@ -98,16 +98,13 @@ void setButtonText(QPushButton *button, const QString &text)
     button->setAccessibleName(text);
 }
 
-bool askTheSystem(QWidget *parent, const QString &title, const QString &question)
-{
-    return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
 }  // namespace
 
-BackupView::BackupView(SettingsHost &host, QWidget *parent) : QWidget(parent), host_(host), confirm_(askTheSystem)
+BackupView::BackupView(SettingsHost &host, QWidget *parent) : QWidget(parent), host_(host)
 {
+    confirm_ = [this](QWidget *parent, const QString &title, const QString &question) {
+        return askTheSystem(parent, title, question);
+    };
     static const bool alertsAnnounced = [] {
         QAccessible::installFactory(alertAccessible);
         return true;
@@ -180,6 +177,19 @@ BackupView::BackupView(SettingsHost &host, QWidget *parent) : QWidget(parent), h
     connect(importPassphrase_, &QLineEdit::returnPressed, this, &BackupView::restore);
     connect(copy_, &QPushButton::clicked, this, [this] { host_.copyText(code_->toPlainText()); });
     setBusy(Busy::Idle);
+}
+
+bool BackupView::askTheSystem(QWidget *parent, const QString &title, const QString &question) const
+{
+    // The buttons say what they do, in the interface's language.
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, parent);
+    box.setLayoutDirection(host_.texts().layoutDirection());
+    QPushButton *goOn = box.addButton(t("backup.restore"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(t("backup.cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == goOn;
 }
 
 QString BackupView::t(const char *key) const

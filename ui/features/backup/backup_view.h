@@ -33,8 +33,8 @@ public:
 
     BackupView(SettingsHost &host, QWidget *parent);
 
-    // Replaces the system's confirmation dialog (tests answer it
-    // themselves); an empty one goes on without asking.
+    // Replaces the confirmation dialog, a system message box (tests answer
+    // it themselves); an empty one goes on without asking.
     void setConfirmation(Confirmation confirm) { confirm_ = std::move(confirm); }
 
     Busy busy() const { return busy_; }
@@ -48,6 +48,7 @@ private:
     void showImport(const QString &message, const QString &error);
     QString tooShort() const;
     QString t(const char *key) const;
+    bool askTheSystem(QWidget *parent, const QString &title, const QString &question) const;
 
     SettingsHost &host_;
     Confirmation confirm_;

@@ -12,15 +12,18 @@
 #include "ui/features/backup/backup_view.h"
 #include "ui/features/settings_screens/settings_screen.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -49,7 +52,9 @@ struct Profile {
     QStringList questions;
     bool confirm = true;
 
-    Profile(bridge::Bridge *bridge, const QString &language = QStringLiteral("en"))
+    // `answered`: the test answers the confirmation, else the system's
+    // dialog asks.
+    Profile(bridge::Bridge *bridge, const QString &language = QStringLiteral("en"), bool answered = true)
     {
         DesktopSettings settings = defaultSettings();
         settings.uiLanguage = language;
@@ -60,10 +65,12 @@ struct Profile {
         window->setStyleSheet(viewStyleSheet());
         window->resize(380, 200);
         view = new BackupView(*controller, window.get());
-        view->setConfirmation([this](QWidget *, const QString &, const QString &question) {
-            questions << question;
-            return confirm;
-        });
+        if (answered) {
+            view->setConfirmation([this](QWidget *, const QString &, const QString &question) {
+                questions << question;
+                return confirm;
+            });
+        }
         auto *column = new QVBoxLayout(window.get());
         column->addWidget(view);
         column->addStretch();
@@ -252,6 +259,41 @@ TEST(BackupView, DecliningTheConfirmationSendsNothingAndKeepsTheFields)
     EXPECT_EQ(profile.importPassphrase()->text(), QStringLiteral("long enough"));
     EXPECT_EQ(Profile::shown(profile.importError()), QString());
     EXPECT_EQ(Profile::shown(profile.importStatus()), QString());
+}
+
+TEST(BackupView, TheSystemDialogAsksInTheInterfaceLanguageAndCancelsByDefault)
+{
+    const struct {
+        const char *language;
+        QString question, restore, cancel;
+        bool pressRestore;
+    } cases[] = {
+        {"en", kQuestion, QStringLiteral("Restore"), QStringLiteral("Cancel"), true},
+        {"he", QStringLiteral("הפעולה תחליף את פרופיל הקול במכשיר הזה. להמשיך?"), QStringLiteral("שחזור"),
+         QStringLiteral("ביטול"), false},
+    };
+    for (const auto &c : cases) {
+        test::FakeBridge bridge;
+        Profile profile(&bridge, QString::fromLatin1(c.language), /*answered=*/false);
+        QString asked;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box) << c.language;
+            asked = box->text();
+            for (QAbstractButton *button : box->buttons())
+                buttons << button->text();
+            EXPECT_EQ(box->defaultButton()->text(), c.cancel) << c.language;
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == (c.pressRestore ? c.restore : c.cancel))
+                    button->click();
+            }
+        });
+        profile.restoreFrom(QStringLiteral("QUJD"), QStringLiteral("long enough"));
+        EXPECT_EQ(asked, c.question) << c.language;
+        EXPECT_EQ(QSet<QString>(buttons.begin(), buttons.end()), (QSet<QString>{c.restore, c.cancel})) << c.language;
+        EXPECT_EQ(bridge.argsOf(QStringLiteral("speaker_memory_import")).size(), c.pressRestore ? 1 : 0) << c.language;
+    }
 }
 
 TEST(BackupView, NativeErrorsAreNeverShownAsTheyCame)
