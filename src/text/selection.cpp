@@ -16,6 +16,12 @@ namespace {
 // restored content instead.
 constexpr auto kPasteFetchLimit = 2s;
 
+// After the copy keystroke the application copies in its own time: the
+// emptied clipboard is read again at this pace until it holds the copy, and
+// for at most this long, which is also how long "nothing selected" takes.
+constexpr auto kCopyPoll = 10ms;
+constexpr int kCopyPolls = 30;
+
 }  // namespace
 
 std::expected<QString, QString> selection_transform_snapshot_clipboard(const TextEnvironment &env,
@@ -41,11 +47,14 @@ std::expected<QString, QString> selection_transform_read_selection(const TextEnv
         return std::unexpected(QStringLiteral("copy task join failed: ") + sent.error());
     if (!*sent)
         return std::unexpected(sent->error());
-    env.pause(80ms);  // the application copies in its own time; one wait, one read
-    auto selection = env.clipboard.read_text();
-    if (!selection)
-        return std::unexpected(QStringLiteral("could not read selection from clipboard: ") + selection.error());
-    return *selection;
+    for (int poll = 1;; ++poll) {
+        env.pause(kCopyPoll);
+        auto selection = env.clipboard.read_text();
+        if (!selection)
+            return std::unexpected(QStringLiteral("could not read selection from clipboard: ") + selection.error());
+        if (!selection->isEmpty() || poll == kCopyPolls)
+            return *selection;
+    }
 }
 
 std::expected<void, QString> selection_transform_paste(const QString &transformed, const TextEnvironment &env)

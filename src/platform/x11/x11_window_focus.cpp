@@ -47,7 +47,7 @@ public:
         const xcb_atom_t atom = activeAtom(connection);
         if (!connection || atom == XCB_ATOM_NONE)
             return std::unexpected(QStringLiteral("no window manager to activate windows"));
-        if (active() == window)
+        if (hasKeyboard(connection, window))
             return {};
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
@@ -62,7 +62,7 @@ public:
         xcb_flush(connection);
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (active() == window)
+            if (active() == window && hasKeyboard(connection, window))
                 return {};
             std::this_thread::sleep_for(kPollInterval);
         }
@@ -70,6 +70,28 @@ public:
     }
 
 private:
+    // Whether the X input focus is on `window` or inside it. The window
+    // manager's active-window hint can lag behind the focus, or run ahead.
+    static bool hasKeyboard(xcb_connection_t *connection, WindowId window)
+    {
+        XcbPtr<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        if (!focus)
+            return false;
+        xcb_window_t current = focus->focus;
+        const xcb_window_t root = rootOf(connection);
+        for (int depth = 0; depth < 32 && current != XCB_WINDOW_NONE && current != root; ++depth) {
+            if (current == window)
+                return true;
+            XcbPtr<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr));
+            if (!tree)
+                return false;
+            current = tree->parent;
+        }
+        return false;
+    }
+
     static xcb_window_t rootOf(xcb_connection_t *connection)
     {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;

@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(SelectionTest, ReadSelectionCopiesWaitsOnceAndReadsOnce)
+TEST_F(SelectionTest, ReadSelectionCopiesAndReadsUntilTheCopyArrives)
 {
     struct Case {
         const char *name;
@@ -42,8 +42,12 @@ TEST_F(SelectionTest, ReadSelectionCopiesWaitsOnceAndReadsOnce)
 
         ASSERT_TRUE(result) << qPrintable(result.error());
         EXPECT_EQ(result->toString(), c.expected);
-        const QStringList expected =
-            QStringList{"clipboard write \"\""} + kCopyKeys + QStringList{"wait 80 ms", "clipboard read"};
+        // A copy is read as soon as it is there; with nothing selected the
+        // emptied clipboard is read again for a while.
+        QStringList expected = QStringList{"clipboard write \"\""} + kCopyKeys;
+        for (int read = 0; read < (c.copied ? 1 : 30); ++read)
+            expected << "wait 10 ms"
+                     << "clipboard read";
         EXPECT_EQ(log(), expected);
     }
 }
