@@ -69,7 +69,9 @@ TEST(StringTables, HebrewAndRussianTranslateEveryEnglishKey)
                                             "slip.auth.device_placeholder",
                                             "settings.summary.about",
                                             "update.banner.tag",
-                                            "update.banner.progress"};
+                                            "update.banner.progress",
+                                            "apprules.pattern_placeholder",
+                                            "apprules.suggests"};
     // Counted texts: every form a language's rules give, "{count}" at most
     // where English has it, and English with at least "#other".
     const auto forms = [](const QMap<QString, QString> &table) {

@@ -270,15 +270,16 @@ TEST_F(AdvancedRoomTest, SwitchesShowAndWriteTheStoredSettings)
         controller->updateSettings([&c, before](DesktopSettings &s) { s.*(c.field) = before; });
         EXPECT_EQ(box->isChecked(), before) << c.name;
     }
-    // The Telegram panel and the backup view fill their places; the others
-    // wait for their features.
+    // The Telegram panel and the backup view fill their places, the app
+    // suggestion settings follow them; the others wait for their features.
     auto *telegram = room->findChild<QWidget *>("telegramSlot");
     ASSERT_NE(telegram, nullptr);
     EXPECT_NE(telegram->findChild<QWidget *>("telegramPanel"), nullptr);
     auto *backup = room->findChild<QWidget *>("backupSlot");
     ASSERT_NE(backup, nullptr);
     EXPECT_NE(backup->findChild<QWidget *>("backupView"), nullptr);
-    for (const char *slot : {"composeSlot", "appRulesSlot"}) {
+    EXPECT_NE(room->findChild<QWidget *>("appSuggestionSettings"), nullptr);
+    for (const char *slot : {"composeSlot"}) {
         auto *place = room->findChild<QWidget *>(slot);
         ASSERT_NE(place, nullptr) << slot;
         EXPECT_TRUE(place->findChildren<QWidget *>().isEmpty()) << slot;

@@ -27,6 +27,7 @@ public:
     ui::Storage &localStorage() override { return inner_.localStorage(); }
     ui::AccountSession &account() override { return inner_.account(); }
     ui::HistoryList &history() override { return inner_.history(); }
+    ui::WindowAwareSettingsStore &windowAwareSettings() override { return inner_.windowAwareSettings(); }
     bool recordingActive() const override { return recording_; }
     bool hotkeyRegistered() const override { return inner_.hotkeyRegistered(); }
     bool hotkeyRegistrationFailed() const override { return inner_.hotkeyRegistrationFailed(); }
