@@ -128,10 +128,11 @@ TEST_F(LanguageRooms, InterfaceLanguageOffersFourChoicesAndMarksTheCurrentOne)
     EXPECT_EQ(marked, QStringList{"English"});
     EXPECT_TRUE(find<QRadioButton>(room, "English")->isChecked());
 
-    // The slot the start-at-login switch goes into is there and shows nothing.
+    // The start-at-login switch sits in its slot at the top.
     auto *slot = room->findChild<QLayout *>("autostartSlot");
     ASSERT_TRUE(slot);
-    EXPECT_EQ(slot->count(), 0);
+    ASSERT_TRUE(slot->itemAt(0) && slot->itemAt(0)->widget());
+    EXPECT_EQ(slot->itemAt(0)->widget()->objectName(), "autostartToggle");
 }
 
 TEST_F(LanguageRooms, SwitchingTheInterfaceLanguageRetranslatesTheOpenRoom)
