@@ -1,11 +1,10 @@
 #include "ui/features/backup/backup_view.h"
 
 #include "ui/core/service/bridge_call.h"
+#include "ui/core/widgets/alert_label.h"
 #include "ui/core/widgets/view_style.h"
 #include "ui/features/settings_screens/room_parts.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -21,43 +20,6 @@ Q_LOGGING_CATEGORY(lcBackup, "orvik.ui.backup")
 
 namespace orvik::ui {
 namespace {
-
-// A label marked with this property is a failure a screen reader announces:
-// an alert, named by its text.
-constexpr char kAlertProperty[] = "orvikBackupAlert";
-
-QAccessibleInterface *alertAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1StringView("QLabel") && object && object->property(kAlertProperty).toBool())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::AlertMessage);
-    return nullptr;
-}
-
-QLabel *message(const QString &objectName, bool alert, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setProperty(kAlertProperty, alert);
-    label->setStyleSheet(alert ? QStringLiteral("color: #A93226;") : QStringLiteral("color: #1E7B3A;"));
-    label->setVisible(false);
-    return label;
-}
-
-void setMessage(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    label->setAccessibleName(text);
-    label->setVisible(!text.isEmpty());
-    if (text.isEmpty())
-        return;
-    // Announced at once, wherever the reader is.
-    const bool alert = label->property(kAlertProperty).toBool();
-    QAccessibleEvent event(label, alert ? QAccessible::Alert : QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
-}
 
 QLineEdit *passphraseField(const QString &objectName, const QString &name, const QString &placeholder, QWidget *parent)
 {
@@ -105,12 +67,6 @@ BackupView::BackupView(SettingsHost &host, QWidget *parent) : QWidget(parent), h
     confirm_ = [this](QWidget *parent, const QString &title, const QString &question) {
         return askTheSystem(parent, title, question);
     };
-    static const bool alertsAnnounced = [] {
-        QAccessible::installFactory(alertAccessible);
-        return true;
-    }();
-    Q_UNUSED(alertsAnnounced);
-
     setObjectName(QStringLiteral("backupView"));
     const QString atLeast = i18n::fillTemplate(t("backup.passphrase_placeholder"), QStringLiteral("{n}"),
                                                QString::number(kMinimumBackupPassphrase));
@@ -127,7 +83,7 @@ BackupView::BackupView(SettingsHost &host, QWidget *parent) : QWidget(parent), h
     create_ = new QPushButton(this);
     create_->setObjectName(QStringLiteral("backupCreate"));
     column->addWidget(create_, 0, Qt::AlignLeading);
-    exportError_ = message(QStringLiteral("backupExportError"), true, this);
+    exportError_ = makeMessageLabel(QStringLiteral("backupExportError"), MessageTone::Failure, this);
     column->addWidget(exportError_);
 
     codeBox_ = new QWidget(this);
@@ -166,9 +122,9 @@ BackupView::BackupView(SettingsHost &host, QWidget *parent) : QWidget(parent), h
     restore_ = new QPushButton(this);
     restore_->setObjectName(QStringLiteral("backupRestore"));
     column->addWidget(restore_, 0, Qt::AlignLeading);
-    importError_ = message(QStringLiteral("backupImportError"), true, this);
+    importError_ = makeMessageLabel(QStringLiteral("backupImportError"), MessageTone::Failure, this);
     column->addWidget(importError_);
-    importStatus_ = message(QStringLiteral("backupImportStatus"), false, this);
+    importStatus_ = makeMessageLabel(QStringLiteral("backupImportStatus"), MessageTone::Success, this);
     column->addWidget(importStatus_);
 
     connect(create_, &QPushButton::clicked, this, &BackupView::createCode);

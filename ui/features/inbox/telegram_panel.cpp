@@ -1,12 +1,11 @@
 #include "ui/features/inbox/telegram_panel.h"
 
 #include "ui/core/base/build_config.h"
+#include "ui/core/widgets/alert_label.h"
 #include "ui/core/widgets/view_style.h"
 #include "ui/features/inbox/telegram_texts.h"
 #include "ui/features/settings_screens/room_parts.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,17 +15,6 @@
 
 namespace orvik::ui {
 namespace {
-
-// A label marked with this property is a failure that a screen reader
-// announces: an alert, named by its text.
-constexpr char kAlertProperty[] = "orvikAlert";
-
-QAccessibleInterface *alertAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1StringView("QLabel") && object && object->property(kAlertProperty).toBool())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::AlertMessage);
-    return nullptr;
-}
 
 QLabel *label(const QString &objectName, QWidget *parent)
 {
@@ -83,12 +71,6 @@ void setBotText(QLabel *label, const QString &templateText)
 TelegramPanel::TelegramPanel(SettingsHost &host, QWidget *parent, IntervalTimerFactory timers)
     : QWidget(parent), host_(host), link_(new TelegramLink(host.network(), std::move(timers), this))
 {
-    static const bool alertsAnnounced = [] {
-        QAccessible::installFactory(alertAccessible);
-        return true;
-    }();
-    Q_UNUSED(alertsAnnounced);
-
     setObjectName(QStringLiteral("telegramPanel"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -169,12 +151,7 @@ TelegramPanel::TelegramPanel(SettingsHost &host, QWidget *parent, IntervalTimerF
 
     QVBoxLayout *failed = nullptr;
     errorBox_ = stateBox(QStringLiteral("telegramErrorBox"), this, failed);
-    error_ = new QLabel(errorBox_);
-    error_->setProperty(kAlertProperty, true);
-    error_->setObjectName(QStringLiteral("telegramError"));
-    error_->setWordWrap(true);
-    error_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    error_->setStyleSheet(QStringLiteral("QLabel { color: #A93226; }"));
+    error_ = makeMessageLabel(QStringLiteral("telegramError"), MessageTone::Failure, errorBox_);
     failed->addWidget(error_);
     retry_ = button(QStringLiteral("telegramRetry"), errorBox_);
     failed->addWidget(retry_, 0, Qt::AlignLeading);
@@ -280,14 +257,11 @@ void TelegramPanel::render()
     case TelegramLinkFailure::Unlink: errorKey = "telegram.error.unlink"; break;
     case TelegramLinkFailure::None: break;
     }
-    error_->setText(errorKey ? asOneSentence(t(errorKey)) : QString());
-    error_->setAccessibleName(error_->text());
+    const QString error = errorKey ? asOneSentence(t(errorKey)) : QString();
+    // Announced when the failure comes, not on every redraw.
+    if (failedNow || error != error_->text())
+        setMessage(error_, error);
     setButtonText(retry_, t("telegram.retry"));
-    if (failedNow) {
-        // Announced at once, wherever the reader is.
-        QAccessibleEvent alert(error_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
 }
 
 }  // namespace orvik::ui
