@@ -6,6 +6,7 @@
 // backend over loopback, as in the app. Prints one line of JSON.
 
 #include "backend_fixture.h"
+#include "bench/probe_figures.h"
 #include "tests/support/bridge_helpers.h"
 #include "ui/core/base/storage.h"
 #include "ui/core/window/main_controller.h"
@@ -24,26 +25,14 @@
 
 using namespace std::chrono_literals;
 
+using orvik::bench::median;
+using orvik::bench::residentMiB;
+
 namespace {
 
 constexpr int kItems = 500;
 constexpr int kRuns = 5;
 const QString kQuery = QStringLiteral("quarterly report");
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Milliseconds from `build` to the first paint of what it returns.
 double firstPaintMs(const std::function<QWidget *()> &build)

@@ -8,6 +8,7 @@
 //   inbox_probe [IDLE_SECONDS]   (600 by default)
 
 #include "backend_fixture.h"
+#include "bench/probe_figures.h"
 #include "tests/support/bridge_helpers.h"
 #include "ui/core/base/storage.h"
 #include "ui/core/window/main_controller.h"
@@ -31,24 +32,12 @@
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+using orvik::bench::median;
+using orvik::bench::residentMiB;
+
 namespace {
 
 constexpr int kPushes = 50;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 double cpuSeconds()
 {

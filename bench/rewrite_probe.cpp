@@ -7,6 +7,7 @@
 // pasting). Prints one line of JSON with the medians in milliseconds.
 
 #include "backend_fixture.h"
+#include "bench/probe_figures.h"
 #include "peer_process.h"
 #include "tests/support/bridge_helpers.h"
 #include "ui/core/base/local_store.h"
@@ -22,17 +23,13 @@
 
 using namespace std::chrono_literals;
 
+using orvik::bench::median;
+
 namespace {
 
 constexpr int kRuns = 7;
 const QString kDraft = QStringLiteral("um so the report is ready");
 const QString kRewritten = QStringLiteral("So the report is ready.");
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double elapsedMs(const QElapsedTimer &clock)
 {
@@ -103,8 +100,8 @@ int main(int argc, char **argv)
         if (!selectDraft())
             return fail("the text field did not have the keyboard");
         tool("xdotool", {"key", "ctrl+shift+j"});
-        grabbed = orvik::test::spin_until(
-            [] { return activeWindowName() == QStringLiteral("Rewrite selected text"); }, 3s);
+        grabbed =
+            orvik::test::spin_until([] { return activeWindowName() == QStringLiteral("Rewrite selected text"); }, 3s);
     }
     if (!grabbed)
         return fail("the rewrite hotkey never opened the picker");
@@ -117,8 +114,7 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         tool("xdotool", {"key", "ctrl+shift+j"});
-        if (!orvik::test::spin_until([] { return activeWindowName() == QStringLiteral("Rewrite selected text"); },
-                                     10s))
+        if (!orvik::test::spin_until([] { return activeWindowName() == QStringLiteral("Rewrite selected text"); }, 10s))
             return fail("the picker did not open");
         const double opened = elapsedMs(clock);
         clock.restart();
@@ -133,7 +129,10 @@ int main(int argc, char **argv)
         ours.push_back(opened + pasted);
         // The picker closes a moment after the rewrite.
         orvik::test::spin_until(
-            [] { return !tool("xdotool", {"search", "--onlyvisible", "--name", "Rewrite selected text"}); }, 5s);
+            [] {
+                return !tool("xdotool", {"search", "--onlyvisible", "--name", "Rewrite selected text"});
+            },
+            5s);
     }
 
     // The same job as a shell pipeline. Timed until the rewrite is in the

@@ -5,6 +5,7 @@
 // Prints one line of JSON with the medians in milliseconds.
 
 #include "backend_fixture.h"
+#include "bench/probe_figures.h"
 #include "peer_process.h"
 #include "tests/support/bridge_helpers.h"
 #include "ui/core/audio/pcm_conversion.h"
@@ -26,15 +27,11 @@
 
 using namespace std::chrono_literals;
 
+using orvik::bench::median;
+
 namespace {
 
 constexpr int kRuns = 5;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 int fail(const char *why)
 {
