@@ -95,7 +95,7 @@ AppSuggestionSettings::AppSuggestionSettings(SettingsHost &host, QWidget *parent
     mapButton_ = new QPushButton(t("apprules.show_map"), this);
     mapButton_->setObjectName(QStringLiteral("appMapToggle"));
     mapButton_->setCheckable(true);
-    column->addWidget(mapButton_, 0, Qt::AlignLeading);
+    column->addWidget(mapButton_);
     mapPlace_ = new QVBoxLayout;
     column->addLayout(mapPlace_);
     connect(mapButton_, &QPushButton::toggled, this, &AppSuggestionSettings::toggleMap);
@@ -104,7 +104,7 @@ AppSuggestionSettings::AppSuggestionSettings(SettingsHost &host, QWidget *parent
     rulesToggle_ = new QToolButton(this);
     rulesToggle_->setObjectName(QStringLiteral("customRulesToggle"));
     rulesToggle_->setCheckable(true);
-    rulesToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    rulesToggle_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     rulesToggle_->setAutoRaise(true);
     column->addWidget(rulesToggle_, 0, Qt::AlignLeading);
     rulesBody_ = new QWidget(this);
@@ -154,10 +154,8 @@ AppSuggestionSettings::AppSuggestionSettings(SettingsHost &host, QWidget *parent
     connect(addRule_, &QPushButton::clicked, this, &AppSuggestionSettings::addRule);
     connect(rulesToggle_, &QToolButton::toggled, this, [this](bool open) {
         rulesBody_->setVisible(open);
-        rulesToggle_->setArrowType(open ? Qt::DownArrow
-                                        : (layoutDirection() == Qt::RightToLeft ? Qt::LeftArrow : Qt::RightArrow));
+        present(settings_);
     });
-    rulesToggle_->setArrowType(layoutDirection() == Qt::RightToLeft ? Qt::LeftArrow : Qt::RightArrow);
 
     connect(&host.windowAwareSettings(), &WindowAwareSettingsStore::changed, this,
             &AppSuggestionSettings::storeChanged);
@@ -284,12 +282,18 @@ void AppSuggestionSettings::present(const WindowAwareSettings &settings)
     }
     hotkeyBlock_->setVisible(settings.selectionTransformEnabled);
     const i18n::Translator &texts = host_.texts();
-    rulesToggle_->setText(settings.userRules.isEmpty()
-                              ? texts.t(QStringLiteral("apprules.custom"))
-                              : i18n::fillTemplate(texts.t(QStringLiteral("apprules.custom_count")),
-                                                   QStringLiteral("{count}"),
-                                                   QString::number(settings.userRules.size())));
-    rulesToggle_->setAccessibleName(rulesToggle_->text());
+    const QString rules =
+        settings.userRules.isEmpty()
+            ? texts.t(QStringLiteral("apprules.custom"))
+            : i18n::fillTemplate(texts.t(QStringLiteral("apprules.custom_count")), QStringLiteral("{count}"),
+                                 QString::number(settings.userRules.size()));
+    // A triangle that points into the reading direction while folded, and
+    // down once open.
+    const QString fold = rulesToggle_->isChecked()
+                             ? QStringLiteral("▾")
+                             : (texts.layoutDirection() == Qt::RightToLeft ? QStringLiteral("◂") : QStringLiteral("▸"));
+    rulesToggle_->setText(fold + QLatin1Char(' ') + rules);
+    rulesToggle_->setAccessibleName(rules);
     showRules();
 }
 

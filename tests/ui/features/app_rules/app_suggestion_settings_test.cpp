@@ -160,7 +160,8 @@ TEST_F(AppSuggestionFixture, RulesAreAddedWhenTheirPatternCompilesAndRemovedByNa
 {
     open();
     auto *fold = child<QToolButton>("customRulesToggle");
-    EXPECT_EQ(fold->text(), "Custom app rules");
+    EXPECT_EQ(fold->accessibleName(), "Custom app rules");
+    EXPECT_EQ(fold->text(), "▸ Custom app rules");
     EXPECT_TRUE(child<QWidget>("customRules")->isHidden());
     fold->click();
     EXPECT_FALSE(child<QWidget>("customRules")->isHidden());
@@ -191,7 +192,8 @@ TEST_F(AppSuggestionFixture, RulesAreAddedWhenTheirPatternCompilesAndRemovedByNa
     EXPECT_TRUE(rule.id.startsWith("rule-"));
     EXPECT_TRUE(name->text().isEmpty() && pattern->text().isEmpty());
     EXPECT_EQ(preset->currentText(), "Tweet") << "the chosen rewrite stays for the next rule";
-    EXPECT_EQ(fold->text(), "Custom app rules (1)");
+    EXPECT_EQ(fold->accessibleName(), "Custom app rules (1)");
+    EXPECT_EQ(fold->text(), "▾ Custom app rules (1)");
     EXPECT_TRUE(showsText("→ Tweet"));
     EXPECT_FALSE(showsText("No custom app rules."));
 
@@ -199,7 +201,7 @@ TEST_F(AppSuggestionFixture, RulesAreAddedWhenTheirPatternCompilesAndRemovedByNa
     ASSERT_NE(remove, nullptr);
     remove->click();
     EXPECT_TRUE(stored().userRules.isEmpty());
-    EXPECT_EQ(fold->text(), "Custom app rules");
+    EXPECT_EQ(fold->accessibleName(), "Custom app rules");
 }
 
 TEST_F(AppSuggestionFixture, TheAppMapListsTheCatalogueWhenShown)
