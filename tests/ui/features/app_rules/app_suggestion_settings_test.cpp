@@ -7,10 +7,12 @@
 #include "ui/features/app_rules/app_map.h"
 #include "ui/features/app_rules/app_suggestion_settings.h"
 #include "ui/features/app_rules/rewrite_opt_in.h"
+#include "ui/features/catalogue/active_window_lookup.h"
 #include "ui/features/catalogue/app_catalogue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoroTask>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -196,6 +198,18 @@ TEST_F(AppSuggestionFixture, RulesAreAddedWhenTheirPatternCompilesAndRemovedByNa
     EXPECT_EQ(fold->text(), "▾ Custom app rules (1)");
     EXPECT_TRUE(showsText("→ Tweet"));
     EXPECT_FALSE(showsText("No custom app rules."));
+
+    // The rule is what the suggestions go by in that application.
+    orvik::test::FakeBridge windows;
+    windows.answer("get_active_window_context", QJsonObject{{"appKey", "unknown"},
+                                                            {"matchedBy", "process"},
+                                                            {"rawProcess", "mycrm"},
+                                                            {"rawBundle", QJsonValue::Null},
+                                                            {"rawTitle", "Deals - My CRM"},
+                                                            {"confidence", "high"}});
+    const AppLookupResult lookup = QCoro::waitFor(lookupActiveWindow(&windows, true, stored().userRules));
+    EXPECT_EQ(lookup.suggest, QStringList{"tweet"});
+    EXPECT_EQ(lookup.caption, "Because you're in My CRM");
 
     auto *remove = SettingsFixture::find<QPushButton>(view, "Remove rule My CRM");
     ASSERT_NE(remove, nullptr);
