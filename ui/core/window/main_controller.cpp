@@ -714,6 +714,16 @@ std::optional<QString> MainController::useHistoryItem(const HistoryItem &item)
     return std::nullopt;
 }
 
+void MainController::useComposedText(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    makeCurrent(text, nowIso(), QString());
+    runCommand(QStringLiteral("orvik_set_tray_tooltip"), {{QStringLiteral("text"), text.trimmed()}});
+    refreshCard();
+    Q_EMIT dictationViewRequested();
+}
+
 void MainController::deliverInboxPush(const InboxPush &push)
 {
     if (push.text.trimmed().isEmpty())

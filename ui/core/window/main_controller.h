@@ -113,6 +113,8 @@ public:
     void openSettingsRoom(const QString &room) override { Q_EMIT settingsRequested(room); }
     std::optional<QString> useHistoryItem(const HistoryItem &item) override;
     bool copyText(const QString &text) override { return clipboard_(text); }
+    void openCompose() override { Q_EMIT composeRequested(); }
+    void useComposedText(const QString &text) override;
 
 Q_SIGNALS:
     void historyRequested();
@@ -120,6 +122,7 @@ Q_SIGNALS:
     // The window starts again from step one (a settings reset).
     void reloadRequested();
     void settingsRequested(const QString &room);  // "" for the room list
+    void composeRequested();
     void startupCompleted();
 
 private:

@@ -2,6 +2,8 @@
 
 #include "ui/core/card/dictation_card.h"
 #include "ui/core/widgets/view_style.h"
+#include "ui/features/compose/compose_dialog.h"
+#include "ui/features/compose/compose_operations.h"
 #include "ui/features/history/history_view.h"
 #include "ui/features/rewrite/rewrite_picker.h"
 #include "ui/features/settings_screens/settings_catalogue.h"
@@ -145,6 +147,7 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     connect(c, &MainController::historyRequested, this, [this] { openHistory(); });
     connect(c, &MainController::settingsRequested, this, [this](const QString &room) { openSettings(room); });
     connect(c, &MainController::startupCompleted, this, &MainWindowView::fadeSplash);
+    connect(c, &MainController::composeRequested, this, &MainWindowView::openCompose);
     connect(c, &MainController::languageChanged, this, &MainWindowView::retranslate);
     connect(c, &MainController::dictationViewRequested, this, [this] {
         if (view_ != View::Record)
@@ -221,6 +224,8 @@ void MainWindowView::retranslate()
     backButton_->setText(texts.t(QStringLiteral("app.nav.back")));
     card_->setTranslator(texts);
     updateBanner_->setTranslator(texts);
+    if (compose_)
+        compose_->setTranslator(texts);
     if (view_ == View::History)
         overlayTitle_->setText(texts.t(QStringLiteral("app.nav.history")));
     else if (view_ == View::Settings)
@@ -239,6 +244,8 @@ void MainWindowView::render()
     const QString notice = controller_->settingsSync().notice();
     overlayNotice_->setText(notice);
     overlayNotice_->setVisible(view_ == View::Settings && !notice.isEmpty());
+    if (compose_)
+        compose_->setQuietMode(controller_->settings().quietModeEnabled);
     if (splash_)
         splash_->setGeometry(rect());
 }
@@ -335,6 +342,41 @@ void MainWindowView::back()
         settingsButton_->setFocus();
 }
 
+ComposeDialog *MainWindowView::composeDialog() const
+{
+    return compose_;
+}
+
+void MainWindowView::openCompose()
+{
+    if (compose_)
+        return;
+    if (!composeRecorder_)
+        composeRecorder_ = makeComposeRecorder(*controller_, this).release();
+    composeReturnFocus_ = QApplication::focusWidget();
+    compose_ = new ComposeDialog(composeOperations(*controller_, *composeRecorder_), controller_->texts(), this);
+    compose_->setQuietMode(controller_->settings().quietModeEnabled);
+    for (QWidget *part : {findChild<QWidget *>(QStringLiteral("mainHeader")), static_cast<QWidget *>(updateBanner_),
+                          static_cast<QWidget *>(pages_)}) {
+        if (part && part->isEnabled()) {
+            part->setEnabled(false);
+            composeBlocked_.append(part);
+        }
+    }
+    connect(compose_, &ComposeDialog::finished, this, [this] {
+        for (const QPointer<QWidget> &part : std::exchange(composeBlocked_, {})) {
+            if (part)
+                part->setEnabled(true);
+        }
+        if (compose_)
+            compose_->deleteLater();
+        compose_ = nullptr;
+        if (composeReturnFocus_ && composeReturnFocus_->isVisible())
+            composeReturnFocus_->setFocus();
+    });
+    compose_->open();
+}
+
 void MainWindowView::startUp()
 {
     if (!std::exchange(startedUp_, true))
@@ -364,6 +406,18 @@ bool MainWindowView::eventFilter(QObject *watched, QEvent *event)
 
 bool MainWindowView::handleKey(QObject *target, QKeyEvent *key)
 {
+    if (compose_) {
+        // Compose is modal: Escape closes it and the window's shortcuts wait.
+        if (key->key() != Qt::Key_Escape)
+            return false;
+        compose_->closeDialog();
+        return true;
+    }
+    // Compose opens from anywhere in the window, text fields included.
+    if (key->key() == Qt::Key_C && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        openCompose();
+        return true;
+    }
     const bool inField = isEditableField(target);
     if (key->key() == Qt::Key_Escape) {
         if (view_ == View::Record)
@@ -380,7 +434,7 @@ bool MainWindowView::handleKey(QObject *target, QKeyEvent *key)
         return false;
     const bool shift = key->modifiers() & Qt::ShiftModifier;
     if (shift)
-        return false;  // Control+Shift+C belongs to Compose, which is not part of this window yet
+        return false;
     switch (key->key()) {
     case Qt::Key_Comma:
     case Qt::Key_D: openSettings(); return true;

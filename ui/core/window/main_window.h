@@ -14,6 +14,8 @@ class QStackedWidget;
 
 namespace orvik::ui {
 
+class ComposeDialog;
+class ComposeRecorder;
 class DictationCard;
 class HistoryView;
 class SettingsScreen;
@@ -40,6 +42,10 @@ public:
     void openHistory(bool focusSearch = false);
     void openSettings(const QString &room = QString());
     void back();
+    // Opens Compose over the window (Ctrl+Shift+C, "Open Compose"); the
+    // window behind is out of reach until it closes.
+    void openCompose();
+    ComposeDialog *composeDialog() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,6 +76,10 @@ private:
     QPointer<QWidget> splash_;
     QPointer<QWidget> returnFocus_;
     QPointer<QObject> armedField_;
+    QPointer<ComposeDialog> compose_;
+    ComposeRecorder *composeRecorder_ = nullptr;
+    QList<QPointer<QWidget>> composeBlocked_;
+    QPointer<QWidget> composeReturnFocus_;
     View view_ = View::Record;
     QString room_;
     int roomRevision_ = 0;

@@ -4,6 +4,7 @@
 #include "ui/core/widgets/view_style.h"
 #include "ui/features/app_rules/app_suggestion_settings.h"
 #include "ui/features/backup/backup_view.h"
+#include "ui/features/compose/compose_entry.h"
 #include "ui/features/inbox/telegram_panel.h"
 #include "ui/features/settings_screens/capability_view.h"
 #include "ui/features/settings_screens/latency_panel.h"
@@ -229,6 +230,8 @@ QWidget *makeAdvancedRoom(SettingsHost &host, QWidget *parent)
     layout->addWidget(telegram);
     for (const char *slot : {"composeSlot", "backupSlot"})
         layout->addWidget(featureSlot(QString::fromLatin1(slot), room));
+    auto *compose = room->findChild<QWidget *>(QStringLiteral("composeSlot"));
+    compose->layout()->addWidget(makeComposeEntry(host, compose));
     auto *backup = room->findChild<QWidget *>(QStringLiteral("backupSlot"));
     backup->layout()->addWidget(new BackupView(host, backup));
     layout->addWidget(new AppSuggestionSettings(host, room));

@@ -91,6 +91,11 @@ public:
     virtual std::optional<QString> useHistoryItem(const HistoryItem &item) = 0;
     // Writes the text to the clipboard; false when it could not be written.
     virtual bool copyText(const QString &text) = 0;
+    // Opens Compose over the main window; nothing where there is no window.
+    virtual void openCompose() {}
+    // A composed message becomes the current dictation, timed now and with
+    // no History item.
+    virtual void useComposedText(const QString &) {}
 
 Q_SIGNALS:
     // Anything a room shows may have changed.

@@ -270,8 +270,8 @@ TEST_F(AdvancedRoomTest, SwitchesShowAndWriteTheStoredSettings)
         controller->updateSettings([&c, before](DesktopSettings &s) { s.*(c.field) = before; });
         EXPECT_EQ(box->isChecked(), before) << c.name;
     }
-    // The Telegram panel and the backup view fill their places, the app
-    // suggestion settings follow them; the others wait for their features.
+    // The Telegram panel, the backup view and Compose's entry fill their
+    // places, the app suggestion settings follow them.
     auto *telegram = room->findChild<QWidget *>("telegramSlot");
     ASSERT_NE(telegram, nullptr);
     EXPECT_NE(telegram->findChild<QWidget *>("telegramPanel"), nullptr);
@@ -279,11 +279,9 @@ TEST_F(AdvancedRoomTest, SwitchesShowAndWriteTheStoredSettings)
     ASSERT_NE(backup, nullptr);
     EXPECT_NE(backup->findChild<QWidget *>("backupView"), nullptr);
     EXPECT_NE(room->findChild<QWidget *>("appSuggestionSettings"), nullptr);
-    for (const char *slot : {"composeSlot"}) {
-        auto *place = room->findChild<QWidget *>(slot);
-        ASSERT_NE(place, nullptr) << slot;
-        EXPECT_TRUE(place->findChildren<QWidget *>().isEmpty()) << slot;
-    }
+    auto *compose = room->findChild<QWidget *>("composeSlot");
+    ASSERT_NE(compose, nullptr);
+    EXPECT_NE(compose->findChild<QPushButton *>("openComposeButton"), nullptr);
 }
 
 TEST_F(AdvancedRoomTest, ServiceStatusFollowsTheReadinessOfATypedBackend)
