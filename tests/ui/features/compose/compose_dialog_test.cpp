@@ -32,7 +32,12 @@ public:
         operations.cancelRecording = [this] { recorder.cancel(); };
         operations.compose = [this](QString goal, QString content) {
             requests.append({goal, content});
-            return answerWhenReleased(&gate, answers.empty() ? ComposeRequestOutcome(QString()) : answers.front());
+            ComposeRequestOutcome answer = QString();
+            if (!answers.empty()) {
+                answer = answers.front();
+                answers.pop_front();
+            }
+            return answerWhenReleased(&gate, std::move(answer), &delivered);
         };
         operations.accept = [this](const QString &text) { accepted << text; };
         window.resize(380, 560);
@@ -49,12 +54,7 @@ public:
         input.pause(1600);
     }
     // The compose request waiting for its answer gets it.
-    void releaseCompose()
-    {
-        if (!answers.empty())
-            answers.pop_front();
-        gate.setObjectName(gate.objectName() + QLatin1Char('.'));
-    }
+    void releaseCompose() { gate.setObjectName(gate.objectName() + QLatin1Char('.')); }
 
     bool press(const char *name) const { return orvik::test::press(dialog, QString::fromUtf8(name)); }
     QPushButton *button(const char *name) const
@@ -98,13 +98,16 @@ public:
     QStringList accepted;
     QObject gate;  // a compose request is answered when its name changes
     int finished = 0;
+    int delivered = 0;  // compose answers handed back
     QWidget window;
     ComposeDialog *dialog;
 
 private:
-    static QCoro::Task<ComposeRequestOutcome> answerWhenReleased(QObject *gate, ComposeRequestOutcome outcome)
+    static QCoro::Task<ComposeRequestOutcome> answerWhenReleased(QObject *gate, ComposeRequestOutcome outcome,
+                                                                 int *delivered)
     {
         co_await qCoro(gate, &QObject::objectNameChanged);
+        ++*delivered;
         co_return outcome;
     }
 };
@@ -216,6 +219,26 @@ TEST(ComposeDialog, ClosingWhileAPieceIsRecordedDiscardsItWithoutAnError)
         EXPECT_TRUE(rig.accepted.isEmpty()) << way.how;
         EXPECT_EQ(rig.finished, 1) << way.how;
     }
+}
+
+TEST(ComposeDialog, AComposedMessageOfAClosedDialogIsNotTakenForANewerOne)
+{
+    DialogRig rig;
+    const auto dictateAndCompose = [&rig](const QString &answer) {
+        rig.dialog->open();
+        rig.say(QStringLiteral("A note to Ana"));
+        ASSERT_TRUE(rig.press("Dictate content"));
+        rig.say(QStringLiteral("See you at ten."));
+        rig.answers.push_back(answer);
+        ASSERT_TRUE(rig.press("Compose"));
+    };
+    dictateAndCompose(QStringLiteral("An answer for the closed dialog"));
+    ASSERT_TRUE(rig.press("Close Compose"));
+    dictateAndCompose(QStringLiteral("Hi Ana, see you at ten."));
+    rig.releaseCompose();  // both answers arrive, the stale one first
+    ASSERT_TRUE(orvik::test::spin_until([&] { return rig.delivered == 2; }));
+    EXPECT_EQ(rig.dialog->flow().state().composedText, "Hi Ana, see you at ten.");
+    EXPECT_TRUE(rig.accepted.isEmpty());
 }
 
 TEST(ComposeDialog, ErrorsAreShownAndEachHasAWayBack)
