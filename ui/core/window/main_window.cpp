@@ -413,8 +413,10 @@ bool MainWindowView::handleKey(QObject *target, QKeyEvent *key)
         compose_->closeDialog();
         return true;
     }
-    // Compose opens from anywhere in the window, text fields included.
-    if (key->key() == Qt::Key_C && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    // Compose opens from anywhere in the window, text fields included; the
+    // hotkey capture control takes every combination as a hotkey instead.
+    if (key->key() == Qt::Key_C && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+        !(target && target->property("hotkeyCapture").toBool())) {
         openCompose();
         return true;
     }

@@ -193,7 +193,7 @@ TEST_F(ComposeWindowTest, AGoalAndThreePiecesBecomeTheCurrentDictation)
     EXPECT_TRUE(backend.get("/api/desktop/history?limit=10", token).json["items"].empty());
 }
 
-TEST_F(ComposeWindowTest, OpensFromTheAdvancedRoomAndFromATextFieldAndClosesWithEscape)
+TEST_F(ComposeWindowTest, OpensFromTheAdvancedRoomAndFromATextFieldButNotTheHotkeyCaptureAndClosesWithEscape)
 {
     MainWindowView view(&bridge, local, session);
     startUp(view);
@@ -230,6 +230,20 @@ TEST_F(ComposeWindowTest, OpensFromTheAdvancedRoomAndFromATextFieldAndClosesWith
     EXPECT_EQ(QApplication::focusWidget(), field)
         << "the keyboard goes back where it was, not to "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+
+    // Not from the hotkey capture control, which takes the combination as a
+    // hotkey.
+    view.openSettings(QStringLiteral("hotkey"));
+    QWidget *capture = nullptr;
+    for (QWidget *candidate : view.settingsScreen().findChildren<QWidget *>()) {
+        if (candidate->property("hotkeyCapture").toBool() && candidate->isVisible())
+            capture = candidate;
+    }
+    ASSERT_NE(capture, nullptr);
+    capture->setFocus();
+    ASSERT_TRUE(spin_until([&] { return QApplication::focusWidget() == capture; }));
+    keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view.composeDialog(), nullptr);
 }
 
 }  // namespace
