@@ -229,6 +229,8 @@ void MainController::handleTrayAction(const QString &payload)
 
 void MainController::startDictation()
 {
+    if (composeOpen_)
+        return;
     engine_->start(startContext());
 }
 

@@ -114,6 +114,9 @@ public:
     std::optional<QString> useHistoryItem(const HistoryItem &item) override;
     bool copyText(const QString &text) override { return clipboard_(text); }
     void openCompose() override { Q_EMIT composeRequested(); }
+    // While Compose is open it has the microphone: the dictation hotkey and
+    // the tray do not start a recording.
+    void setComposeOpen(bool open) { composeOpen_ = open; }
     void useComposedText(const QString &text) override;
 
 Q_SIGNALS:
@@ -201,6 +204,7 @@ private:
     QTimer elapsedTimer_;
     QElapsedTimer recordingClock_;
     bool recordingActive_ = false;
+    bool composeOpen_ = false;
     bool stopped_ = false;
     bool retrying_ = false;
     QString lastPhase_;

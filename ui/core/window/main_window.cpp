@@ -349,7 +349,8 @@ ComposeDialog *MainWindowView::composeDialog() const
 
 void MainWindowView::openCompose()
 {
-    if (compose_)
+    // One recording at a time: Compose waits for a dictation to end.
+    if (compose_ || controller_->recordingActive())
         return;
     if (!composeRecorder_)
         composeRecorder_ = makeComposeRecorder(*controller_, this).release();
@@ -363,7 +364,9 @@ void MainWindowView::openCompose()
             composeBlocked_.append(part);
         }
     }
+    controller_->setComposeOpen(true);
     connect(compose_, &ComposeDialog::finished, this, [this] {
+        controller_->setComposeOpen(false);
         for (const QPointer<QWidget> &part : std::exchange(composeBlocked_, {})) {
             if (part)
                 part->setEnabled(true);

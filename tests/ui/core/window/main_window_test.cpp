@@ -402,6 +402,21 @@ TEST_F(MainWindowFixture, APushedDictationBecomesTheCurrentOneButWaitsForARecord
     EXPECT_EQ(card.notice, "From phone");
 }
 
+TEST_F(MainWindowFixture, TheHotkeyStartsNothingWhileComposeHasTheMicrophone)
+{
+    MainController controller(&bridge, local, session);
+    startUp(controller);
+    controller.setComposeOpen(true);
+    bridge.send("orvik:hotkey", "pressed");
+    bridge.send("orvik:tray-action", "start-recording");
+    EXPECT_FALSE(controller.recordingActive());
+    // Had either started a recording, this toggle press would stop it.
+    controller.setComposeOpen(false);
+    pressToStart(bridge, controller);
+    EXPECT_TRUE(controller.recordingActive());
+    speakAndStop(bridge, controller);
+}
+
 TEST_F(MainWindowFixture, ASavedSessionTheServiceCouldNotConfirmWaitsOfflineAndIsCheckedAgain)
 {
     struct Case {
