@@ -3,6 +3,7 @@
 
 #include "app/display_platform.h"
 #include "src/lib/app_identity.h"
+#include "src/lib/crash_capture.h"
 #include "src/shell/instance_service.h"
 #include "src/shell/shell_commands.h"
 #include "src/updates/launch_update_task.h"
@@ -19,6 +20,12 @@
 int main(int argc, char *argv[])
 {
     using namespace orvik;
+    // First, so that a crash anywhere after it, also while Qt starts, leaves
+    // a report for the next start.
+    if (auto dir = native::crash_report_dir(); !dir)
+        std::fprintf(stderr, "Orvik: crash reports are off: %s\n", qPrintable(dir.error()));
+    else if (auto installed = native::install_crash_capture(*dir, QString::fromLatin1(native::kVersion)); !installed)
+        std::fprintf(stderr, "Orvik: crash reports are off: %s\n", qPrintable(installed.error()));
     if (!app::choose_display_platform())
         std::fprintf(stderr, "Orvik: no display found; running without windows on screen\n");
 
