@@ -35,6 +35,7 @@ constexpr ArgSpec kTranscribe[] = {
 constexpr ArgSpec kToken[] = {{"token", String}};
 constexpr ArgSpec kPassphrase[] = {{"passphrase", String}};
 constexpr ArgSpec kImport[] = {{"blobBase64", String}, {"passphrase", String}};
+constexpr ArgSpec kId[] = {{"id", String}};
 
 constexpr std::span<const ArgSpec> none{kNoArgs, 0};
 
@@ -75,9 +76,11 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"orvik_check_for_update", none, "string", Async},
     {"orvik_install_update", none, "string", Async},
     {"orvik_restart_app", none, "does not return", Sync},
+    {"orvik_crash_reports_pending", none, "array of CrashReport, oldest first", Sync},
+    {"orvik_crash_report_discard", kId, "null", Sync},
 });
 
-static_assert(kCommands.size() == 34);
+static_assert(kCommands.size() == 36);
 
 bool hasType(const QJsonValue &value, ArgType type)
 {

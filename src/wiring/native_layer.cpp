@@ -2,6 +2,7 @@
 
 #include "bridge/event_table.h"
 #include "src/data/local_data_commands.h"
+#include "src/lib/crash_report_commands.h"
 #include "src/platform/secret_store.h"
 #include "src/platform/system_facilities.h"
 #include "src/service/http_client.h"
@@ -74,6 +75,7 @@ void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
     register_local_data_commands(dispatcher);
     register_shell_commands(dispatcher, shell);
     register_update_commands(dispatcher, shell);
+    register_crash_report_commands(dispatcher);
 }
 
 }  // namespace orvik::native
