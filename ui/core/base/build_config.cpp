@@ -17,6 +17,9 @@
 #ifndef ORVIK_RELEASE_PAGE_URL
 #error "ORVIK_RELEASE_PAGE_URL comes from the CMake cache variable of the same name"
 #endif
+#if !defined(ORVIK_CRASH_REPORT_DSN) || !defined(ORVIK_ANALYTICS_PROJECT_KEY) || !defined(ORVIK_ANALYTICS_HOST)
+#error "The reporting services' addresses come from the CMake cache variables of the same names"
+#endif
 
 namespace orvik::ui {
 
@@ -61,6 +64,21 @@ QString telegramBot()
 QString telegramBotUrl()
 {
     return QStringLiteral("https://t.me/") + telegramBot().mid(1);
+}
+
+QString crashReportDsn()
+{
+    return QStringLiteral(ORVIK_CRASH_REPORT_DSN).trimmed();
+}
+
+QString analyticsProjectKey()
+{
+    return QStringLiteral(ORVIK_ANALYTICS_PROJECT_KEY).trimmed();
+}
+
+QString analyticsHost()
+{
+    return QStringLiteral(ORVIK_ANALYTICS_HOST).trimmed();
 }
 
 }  // namespace orvik::ui

@@ -27,6 +27,14 @@ QString webDashboardUrl();
 QString telegramBot();
 QString telegramBotUrl();
 
+// The outside reporting services (the CMake cache variables
+// ORVIK_CRASH_REPORT_DSN, ORVIK_ANALYTICS_PROJECT_KEY and
+// ORVIK_ANALYTICS_HOST), trimmed. Empty when the build has none: that
+// service is then never started.
+QString crashReportDsn();
+QString analyticsProjectKey();
+QString analyticsHost();
+
 }  // namespace orvik::ui
 
 namespace orvik::ui {

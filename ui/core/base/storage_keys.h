@@ -20,6 +20,10 @@ inline constexpr QLatin1StringView kFirstRunDismissed = QLatin1StringView("orvik
 // Older spelling of the first-run flag, migrated once.
 inline constexpr QLatin1StringView kFirstRunSeenLegacy = QLatin1StringView("orvik_first_run_seen");
 inline constexpr QLatin1StringView kCompletedTestRecording = QLatin1StringView("orvik_completed_test_recording");
+// The random id that groups one installation's usage events (no account, no
+// device name). Outside the wipe prefix, like the analytics service's own
+// state in a browser.
+inline constexpr QLatin1StringView kAnalyticsDistinctId = QLatin1StringView("orvik_analytics_distinct_id");
 // Everything under this prefix goes when the user wipes local data.
 inline constexpr QLatin1StringView kWipePrefix = QLatin1StringView("orvik.desktop.");
 

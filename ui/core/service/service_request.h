@@ -6,11 +6,13 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <expected>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -19,8 +21,18 @@ namespace orvik::ui {
 struct ServiceReply {
     int status = 0;
     QByteArray body;
+    // The answer's headers as they came.
+    QList<std::pair<QByteArray, QByteArray>> headers;
 
     bool succeeded() const { return status >= 200 && status <= 299; }
+    // The value of header `name` (in any case), empty when it is absent.
+    QByteArray header(const QByteArray &name) const;
+};
+
+// A body sent as it is, for services that take something other than JSON.
+struct RawBody {
+    QByteArray contentType;
+    QByteArray bytes;
 };
 
 struct ServiceRequest {
@@ -30,6 +42,10 @@ struct ServiceRequest {
     QString token;
     // Sent as application/json when present.
     std::optional<QJsonObject> body;
+    // Sent instead of `body` when present.
+    std::optional<RawBody> rawBody;
+    // Further headers, such as a service's own authentication.
+    QList<std::pair<QByteArray, QByteArray>> headers;
 };
 
 // Sends the request and waits for the whole answer. A request that gets no
