@@ -123,3 +123,31 @@ TEST(WholeReply, HoldsTheBodyAgainstItsAnnouncedLength)
 }
 
 }  // namespace
+
+TEST(ServiceRequest, SendsARawBodyWithItsOwnTypeAndHeadersAndHandsBackTheAnswersHeaders)
+{
+    std::string received;
+    orvik::test::FaultServer peer([&](FaultConnection &c) {
+        const std::string head = c.read_head();
+        const long length = FaultConnection::content_length(head);
+        received = head + c.read_bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
+        c.write("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 60\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    QNetworkAccessManager network;
+    ServiceRequest request{"POST", QUrl(QString::fromStdString(peer.base_url() + "/api/42/envelope/")), {}, {}};
+    request.rawBody = orvik::ui::RawBody{"application/x-sentry-envelope", "{}\n{\"type\":\"event\"}\n{}\n"};
+    request.headers.append(std::pair(QByteArray("X-Sentry-Auth"), QByteArray("Sentry sentry_version=7")));
+    const auto reply = QCoro::waitFor(sendServiceRequest(network, request, QStringLiteral("Crash report")));
+    ASSERT_TRUE(reply) << qPrintable(reply.error());
+    EXPECT_EQ(reply->status, 429);
+    EXPECT_EQ(reply->header("retry-after"), QByteArray("60"));
+    EXPECT_EQ(reply->header("X-Missing"), QByteArray());
+
+    const QString sent = QString::fromStdString(received);
+    EXPECT_TRUE(sent.startsWith(QStringLiteral("POST /api/42/envelope/ HTTP/1.1\r\n"))) << received;
+    EXPECT_TRUE(
+        sent.contains(QStringLiteral("\r\nContent-Type: application/x-sentry-envelope\r\n"), Qt::CaseInsensitive));
+    EXPECT_TRUE(sent.contains(QStringLiteral("\r\nX-Sentry-Auth: Sentry sentry_version=7\r\n"), Qt::CaseInsensitive));
+    EXPECT_FALSE(sent.contains(QStringLiteral("Authorization:"), Qt::CaseInsensitive));
+    EXPECT_TRUE(sent.endsWith(QStringLiteral("\r\n\r\n{}\n{\"type\":\"event\"}\n{}\n")));
+}
