@@ -1,6 +1,5 @@
 #include "src/lib/crash_report_reader.h"
 
-#include "src/lib/crash_capture.h"
 
 #include <QDateTime>
 #include <QDir>
