@@ -108,6 +108,14 @@ QJsonObject exceptionValue(const QString &type, const QString &message, const QL
     return value;
 }
 
+// "orvik@<version>", the name errors from the interface carry too, whether
+// or not `version` already has the prefix.
+QString releaseName(const QString &version)
+{
+    const QString prefix = QStringLiteral("orvik@");
+    return version.startsWith(prefix) ? version : prefix + version;
+}
+
 QString environmentName()
 {
     return developerBuild() ? QStringLiteral("development") : QStringLiteral("production");
@@ -281,7 +289,7 @@ void CrashReportClient::captureException(const QString &type, const QString &mes
         {QStringLiteral("timestamp"), nowText()},
         {QStringLiteral("platform"), QStringLiteral("native")},
         {QStringLiteral("level"), QStringLiteral("error")},
-        {QStringLiteral("release"), QStringLiteral("orvik@") + appVersion_},
+        {QStringLiteral("release"), releaseName(appVersion_)},
         {QStringLiteral("environment"), environmentName()},
         {QStringLiteral("tags"), tagsObject(tags)},
         {QStringLiteral("breadcrumbs"), QJsonObject{{QStringLiteral("values"), crumbs}}},
@@ -326,7 +334,7 @@ QCoro::Task<bool> CrashReportClient::sendNativeCrash(QJsonObject report)
         {QStringLiteral("timestamp"), reportTime(report.value(QStringLiteral("time")))},
         {QStringLiteral("platform"), QStringLiteral("native")},
         {QStringLiteral("level"), QStringLiteral("fatal")},
-        {QStringLiteral("release"), release->isEmpty() ? QStringLiteral("orvik@") + appVersion_ : *release},
+        {QStringLiteral("release"), releaseName(release->trimmed().isEmpty() ? appVersion_ : release->trimmed())},
         {QStringLiteral("environment"), environmentName()},
         {QStringLiteral("tags"), QJsonObject{{QStringLiteral("source"), QStringLiteral("native-crash")}}},
         {QStringLiteral("exception"), QJsonObject{{QStringLiteral("values"), QJsonArray{exception}}}},

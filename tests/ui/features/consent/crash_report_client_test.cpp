@@ -79,7 +79,7 @@ QJsonObject nativeReport()
         {QStringLiteral("kind"), QStringLiteral("signal")},
         {QStringLiteral("type"), QStringLiteral("SIGSEGV")},
         {QStringLiteral("message"), QStringLiteral("Segmentation fault")},
-        {QStringLiteral("release"), QStringLiteral("orvik@1.2.2")},
+        {QStringLiteral("release"), QStringLiteral("1.2.2")},
         {QStringLiteral("frames"),
          QJsonArray{
              QJsonObject{{QStringLiteral("function"), QStringLiteral("crashHere")},
@@ -317,6 +317,42 @@ TEST(CrashReportClient, SendsANativeCrashReportWithItsOwnTimeReleaseAndFramesOut
                            {QStringLiteral("instruction_addr"), QStringLiteral("0x55d0ab12")}}));
 }
 
+TEST(CrashReportClient, DatesANativeCrashByTheReportsOwnTime)
+{
+    const struct {
+        const char *name;
+        QJsonValue time;
+        QString timestamp;  // empty: the time of sending
+    } cases[] = {
+        {"ISO 8601 in seconds", QStringLiteral("2026-12-15T08:30:00Z"), QStringLiteral("2026-12-15T08:30:00.000Z")},
+        {"ISO 8601 with an offset", QStringLiteral("2026-12-15T10:30:00.5+02:00"),
+         QStringLiteral("2026-12-15T08:30:00.500Z")},
+        {"seconds since the epoch", 1797323400.25, QStringLiteral("2026-12-15T08:30:00.250Z")},
+        {"no time", QJsonValue::Undefined, {}},
+        {"a time that cannot be read", QStringLiteral("yesterday"), {}},
+    };
+    CrashRig rig;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject report = nativeReport();
+        report.remove(QStringLiteral("id"));
+        if (c.time.isUndefined())
+            report.remove(QStringLiteral("time"));
+        else
+            report.insert(QStringLiteral("time"), c.time);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+        ASSERT_TRUE(QCoro::waitFor(rig.client->sendNativeCrash(report)));
+        const QString sent = rig.service.envelopes().last().event.value(QStringLiteral("timestamp")).toString();
+        if (!c.timestamp.isEmpty()) {
+            EXPECT_EQ(sent, c.timestamp);
+            continue;
+        }
+        const QDateTime when = QDateTime::fromString(sent, Qt::ISODateWithMs);
+        EXPECT_GE(when, before) << qPrintable(sent);
+        EXPECT_LE(when, QDateTime::currentDateTimeUtc());
+    }
+}
+
 TEST(CrashReportClient, SendsNoMalformedNativeReport)
 {
     const auto with = [](const QString &key, const QJsonValue &value) {
@@ -362,6 +398,13 @@ TEST(CrashReportClient, SendsNoMalformedNativeReport)
     EXPECT_TRUE(QCoro::waitFor(rig.client->sendNativeCrash(bare)));
     const QJsonObject event = rig.only().event;
     EXPECT_EQ(event.value(QStringLiteral("release")).toString(), QStringLiteral("orvik@1.2.3"));
+    // A release already in the service's form is kept as it is.
+    QJsonObject named = bare;
+    named.insert(QStringLiteral("release"), QStringLiteral("orvik@1.0.0"));
+    EXPECT_TRUE(QCoro::waitFor(rig.client->sendNativeCrash(named)));
+    ASSERT_EQ(rig.service.envelopes().size(), 2);
+    EXPECT_EQ(rig.service.envelopes().last().event.value(QStringLiteral("release")).toString(),
+              QStringLiteral("orvik@1.0.0"));
     EXPECT_TRUE(isIsoTime(event.value(QStringLiteral("timestamp"))));
     EXPECT_TRUE(kEventId.match(event.value(QStringLiteral("event_id")).toString()).hasMatch());
 }
