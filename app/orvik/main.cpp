@@ -8,6 +8,7 @@
 #include "src/shell/shell_commands.h"
 #include "src/updates/launch_update_task.h"
 #include "src/wiring/native_layer.h"
+#include "ui/ui_application.h"
 #include "ui/ui_layer.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ int main(int argc, char *argv[])
     if (!app::choose_display_platform())
         std::fprintf(stderr, "Orvik: no display found; running without windows on screen\n");
 
-    QApplication application(argc, argv);
+    // Reports what escapes an event handler instead of unwinding through Qt.
+    ui::UiApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(native::kProductName));
     QApplication::setApplicationVersion(QString::fromLatin1(native::kVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(native::kBundleIdentifier));

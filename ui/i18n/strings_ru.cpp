@@ -708,6 +708,61 @@ constexpr StringEntry kTexts[] = {
     {"settings.snippets.full",
      "У вас 100 фрагментов — это максимум, который хранит Orvik. Удалите один, чтобы добавить другой."},
     {"settings.snippets.duplicate", "Фрагмент для «{trigger}» уже есть. Сначала удалите его, чтобы изменить текст."},
+
+    // The reporting question.
+    {"consent.title", "Помочь улучшить Orvik?"},
+    {"consent.close", "Закрыть настройки приватности"},
+    {"consent.intro", "Две необязательные настройки. Обе выключены, пока вы их не включите."},
+    {"consent.collects", "Что собирает Orvik"},
+    {"consent.collects_modes", "Какой режим вы используете: «Дословно», «Чисто» или «Перевод» (если вы разрешили аналитику)"},
+    {"consent.collects_opens", "Как часто открывается приложение (если вы разрешили аналитику)"},
+    {"consent.collects_stacks", "Трассировку стека при сбое (если вы разрешили отчёты о сбоях)"},
+    {"consent.not_collected", "Чего Orvik не собирает"},
+    {"consent.not_collected_audio", "Аудиозаписи"},
+    {"consent.not_collected_transcripts", "Текст диктовок — ни в аналитике, ни в отчётах о сбоях"},
+    {"consent.not_collected_personal", "Персональные данные"},
+    {"consent.analytics", "Анонимная аналитика использования"},
+    {"consent.analytics_hint",
+     "Учитывает, какой режим вы используете («Дословно», «Чисто» или «Перевод») и как часто открывается Orvik. То, что вы "
+     "говорите, не записывается никогда."},
+    {"consent.crash_reports", "Отчёты о сбоях"},
+    {"consent.crash_reports_hint",
+     "Отправляет трассировку стека, если Orvik завершится со сбоем. Включает версию приложения и ОС, без текста диктовок."},
+    {"consent.change_later", "Это можно изменить позже: Настройки → Конфиденциальность."},
+    {"consent.policy", "Политика конфиденциальности полностью"},
+    {"consent.read_first", "Прочитайте текст выше ({n})…"},
+    {"consent.accept_selected", "Принять выбранное"},
+    {"consent.continue_without", "Продолжить без отправки данных"},
+    {"consent.decline_all", "Отклонить всё"},
+
+    // Privacy and data controls.
+    {"privacy_data.section", "Управление конфиденциальностью и данными"},
+    {"privacy_data.heading", "Конфиденциальность и данные"},
+    {"privacy_data.body",
+     "Данные истории и настроек хранятся на этом устройстве. Здесь можно изменить настройки конфиденциальности или удалить "
+     "все локальные данные Orvik."},
+    {"privacy_data.preferences", "Настройки приватности"},
+    {"privacy_data.delete", "Удалить все локальные данные"},
+    {"privacy_data.confirm_name", "Подтверждение удаления локальных данных"},
+    {"privacy_data.confirm_title", "Все локальные данные Orvik будут удалены."},
+    {"privacy_data.confirm_body",
+     "История · настройки · согласие · сохранённый вход устройства в связке ключей. Отменить это нельзя; облачная учётная "
+     "запись, если она есть, не затрагивается."},
+    {"privacy_data.cancel", "Отмена"},
+    {"privacy_data.confirm_wipe", "Да, удалить мои данные"},
+    {"privacy_data.local_entries#one", "{count} запись локальных данных"},
+    {"privacy_data.local_entries#few", "{count} записи локальных данных"},
+    {"privacy_data.local_entries#many", "{count} записей локальных данных"},
+    {"privacy_data.local_entries#other", "{count} записи локальных данных"},
+    {"privacy_data.entries#one", "{count} запись"},
+    {"privacy_data.entries#few", "{count} записи"},
+    {"privacy_data.entries#many", "{count} записей"},
+    {"privacy_data.entries#other", "{count} записи"},
+    {"privacy_data.wiped", "Удалено: {cleared}."},
+    {"privacy_data.wiped_with_keychain", "Удалено: {cleared} и сохранённый вход в связке ключей."},
+    {"privacy_data.wiped_with_errors",
+     "Удалено: {cleared}, но {failed} удалить не удалось. Попробуйте ещё раз, а если ошибка повторится, обратитесь в "
+     "поддержку."},
 };
 
 // The Linux wording of texts that name the Windows key.

@@ -10,6 +10,7 @@
 #include "ui/core/service/bridge_call.h"
 #include "ui/core/service/error_text.h"
 #include "ui/core/service/readiness.h"
+#include "ui/features/consent/unhandled_errors.h"
 #include "ui/features/dictionary/custom_dictionary.h"
 #include "ui/features/rewrite/rewrite_client.h"
 #include "ui/features/settings_screens/latency_summary.h"
@@ -40,11 +41,14 @@ QString nowIso()
 
 }  // namespace
 
-MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent)
+MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent,
+                               ReportingClient *reporting)
     : SettingsHost(parent), bridge_(bridge), local_(local), session_(session), settings_(loadSettings(local)),
       texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())), readiness_(network_, texts_),
       account_(network_, bridge_, settings_.backendUrl), sync_(network_, local_, settings_.backendUrl),
-      history_(network_, settings_.backendUrl), inbox_(network_, settings_.backendUrl), windowAware_(&local_)
+      history_(network_, settings_.backendUrl), inbox_(network_, settings_.backendUrl), windowAware_(&local_),
+      ownReporting_(reporting ? nullptr : std::make_unique<ReportingClient>(network_, local_, appVersion())),
+      reporting_(reporting ? reporting : ownReporting_.get()), crashReports_(bridge_, *reporting_)
 {
     // The old first-run mark becomes the new flag.
     if (local_.getItem(keys::kFirstRunSeenLegacy) == QStringLiteral("1")) {
@@ -96,6 +100,13 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
         inbox_.setBackendUrl(url);
     });
     connect(&account_, &AccountSession::sessionTokenChanged, &inbox_, &InboxReceiver::setSession);
+    connect(&account_, &AccountSession::keychainFailureReported, this, [this](const KeychainFailure &failure) {
+        reporting_->addBreadcrumb(failure.category, failure.breadcrumb);
+        reporting_->captureException(QStringLiteral("Error"), failure.error,
+                                     {{QStringLiteral("source"), failure.source}});
+    });
+    connect(&consent_, &ConsentState::recordChanged, this, &MainController::applyConsent);
+    setUnhandledErrorReporter(reporting_);
     connect(&inbox_, &InboxReceiver::delivered, this, &MainController::deliverInboxPush);
     selectionRewrite_ = std::make_unique<SelectionRewrite>(SelectionRewriteServices{
         .bridge = bridge_,
@@ -144,6 +155,8 @@ void MainController::startUp()
     readiness_.setBaseUrl(settings_.backendUrl);
     pollReadiness_ = true;
     readinessTimer_.start();
+    if (consent_.decided())
+        applyConsent(consent_.record());
     saveLiveSettings();
     refreshIntegrationReport();
     if (bridge_) {
@@ -158,6 +171,14 @@ void MainController::startUp()
     }
     appendDiagnostic(QStringLiteral("main window started"));
     account_.restore();
+}
+
+void MainController::applyConsent(const ConsentRecord &record)
+{
+    // Withdrawn or never given, nothing is allowed.
+    const bool decided = record.decidedAt.has_value();
+    reporting_->startReporting(decided && record.usageAnalyticsOptedIn, decided && record.crashReportsOptedIn);
+    crashReports_.forward(record);
 }
 
 void MainController::finishStartup()

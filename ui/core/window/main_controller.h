@@ -17,6 +17,9 @@
 #include "ui/core/settings/settings.h"
 #include "ui/core/settings/settings_sync.h"
 #include "ui/core/window/copy_action.h"
+#include "ui/features/consent/consent_state.h"
+#include "ui/features/consent/crash_report_forwarder.h"
+#include "ui/features/consent/reporting_client.h"
 #include "ui/features/inbox/inbox_receiver.h"
 #include "ui/features/rewrite/selection_rewrite.h"
 #include "ui/features/settings_screens/settings_host.h"
@@ -43,8 +46,10 @@ public:
     static constexpr int kReadinessIntervalMs = 30'000;
 
     // `bridge` is null without a native layer. The stores outlive the
-    // controller.
-    MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent = nullptr);
+    // controller. Reports go to `reporting` (which outlives the controller)
+    // when given, else to a client of the controller's own.
+    MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent = nullptr,
+                   ReportingClient *reporting = nullptr);
     // Unloading: releases capture, unregisters the hotkey, stops listening.
     ~MainController() override;
 
@@ -75,6 +80,9 @@ public:
     const QList<LatencyRecord> &latencyRecords() const override { return latency_; }
     QString appVersion() const override;
     UpdateState *updates() override { return &updates_; }
+    ConsentState *consent() override { return &consent_; }
+    ReportingClient &reporting() { return *reporting_; }
+    CrashReportForwarder &crashReports() { return crashReports_; }
     bridge::Bridge *bridge() const override { return bridge_; }
 
     AccountSession &account() override { return account_; }
@@ -171,6 +179,9 @@ private:
     void saveLiveSettings();
     void applySyncedSettings(const SyncedSettings &synced);
     void finishStartup();
+    // Starts the outside clients the record allows and deals with the crash
+    // reports kept from earlier runs.
+    void applyConsent(const ConsentRecord &record);
     void unregisterDictationHotkey();
     void setHotkeyEntry(bool available, const QString &status, const QString &reason);
     void refreshCard();
@@ -197,6 +208,10 @@ private:
     WindowAwareSettingsStore windowAware_;
     std::unique_ptr<SelectionRewrite> selectionRewrite_;
     UpdateState updates_{bridge_, local_};
+    ConsentState consent_{local_};
+    std::unique_ptr<ReportingClient> ownReporting_;
+    ReportingClient *reporting_;
+    CrashReportForwarder crashReports_;
     QTimer readinessTimer_;
     bool pollReadiness_ = false;  // from start-up on
     QString notice_;              // shown for a while, unless the sync notice is set

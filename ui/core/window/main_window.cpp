@@ -4,6 +4,8 @@
 #include "ui/core/widgets/view_style.h"
 #include "ui/features/compose/compose_dialog.h"
 #include "ui/features/compose/compose_operations.h"
+#include "ui/features/consent/consent_dialog.h"
+#include "ui/features/consent/unhandled_errors.h"
 #include "ui/features/history/history_view.h"
 #include "ui/features/rewrite/rewrite_picker.h"
 #include "ui/features/settings_screens/settings_catalogue.h"
@@ -59,8 +61,9 @@ bool isEditableField(const QObject *object)
 
 }  // namespace
 
-MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent)
-    : QWidget(parent), controller_(new MainController(bridge, local, session, this))
+MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent,
+                               ReportingClient *reporting)
+    : QWidget(parent), controller_(new MainController(bridge, local, session, this, reporting))
 {
     setObjectName(QStringLiteral("mainWindowView"));
     auto *outer = new QVBoxLayout(this);
@@ -147,6 +150,8 @@ MainWindowView::MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &
     connect(c, &MainController::historyRequested, this, [this] { openHistory(); });
     connect(c, &MainController::settingsRequested, this, [this](const QString &room) { openSettings(room); });
     connect(c, &MainController::startupCompleted, this, &MainWindowView::fadeSplash);
+    connect(c, &MainController::startupCompleted, this, &MainWindowView::askConsentWhenDue);
+    connect(c->consent(), &ConsentState::questionWantedChanged, this, &MainWindowView::askConsentWhenDue);
     connect(c, &MainController::composeRequested, this, &MainWindowView::openCompose);
     connect(c, &MainController::languageChanged, this, &MainWindowView::retranslate);
     connect(c, &MainController::dictationViewRequested, this, [this] {
@@ -342,6 +347,29 @@ void MainWindowView::back()
         settingsButton_->setFocus();
 }
 
+ConsentDialog *MainWindowView::consentDialog() const
+{
+    return consentDialog_;
+}
+
+void MainWindowView::askConsentWhenDue()
+{
+    ConsentState *consent = controller_->consent();
+    if (consentDialog_ || !controller_->startupFinished() || !consent->questionWanted())
+        return;
+    // The switches start from the region's defaults each time, whatever was
+    // answered before.
+    consentDialog_ = new ConsentDialog(controller_->texts(), defaultConsentChoices(systemConsentRegion()), this);
+    connect(consentDialog_, &ConsentDialog::decided, consent, &ConsentState::decide);
+    connect(consentDialog_, &ConsentDialog::dismissed, consent, &ConsentState::dismiss);
+    connect(consentDialog_, &ConsentDialog::finished, this, [this] {
+        // Gone from the window at once, so that the question can be asked
+        // again before the old dialog is deleted.
+        std::exchange(consentDialog_, nullptr)->deleteLater();
+    });
+    consentDialog_->open();
+}
+
 ComposeDialog *MainWindowView::composeDialog() const
 {
     return compose_;
@@ -452,7 +480,9 @@ bool MainWindowView::handleKey(QObject *target, QKeyEvent *key)
 // ---- root -----------------------------------------------------------------
 
 MainWindowRoot::MainWindowRoot(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent)
-    : QWidget(parent), bridge_(bridge), local_(local), session_(session)
+    : QWidget(parent), bridge_(bridge), local_(local), session_(session),
+      reporting_(reportingNetwork_, local_,
+                 bridge ? bridge->applicationVersion() : QCoreApplication::applicationVersion())
 {
     setObjectName(QStringLiteral("mainWindowRoot"));
     auto *layout = new QVBoxLayout(this);
@@ -465,12 +495,22 @@ void MainWindowRoot::rebuild()
     delete view_;
     delete fallback_;
     try {
-        view_ = new MainWindowView(bridge_, local_, session_, this);
+        view_ = new MainWindowView(bridge_, local_, session_, this, &reporting_);
         layout()->addWidget(view_);
         // A settings reset starts the window again from its defaults.
         connect(&view_->controller(), &MainController::reloadRequested, this,
                 [this] { QTimer::singleShot(0, this, &MainWindowRoot::rebuild); });
     } catch (const std::exception &) {
+        // The view that starts reporting under the stored answer never came
+        // up, so the answer is applied here before the failure is reported.
+        const ConsentRecord record = readConsentRecord(local_);
+        if (record.decidedAt)
+            reporting_.startReporting(record.usageAnalyticsOptedIn, record.crashReportsOptedIn);
+        const DescribedError error = describeError(std::current_exception());
+        reporting_.captureException(
+            error.type, error.message,
+            {{QStringLiteral("source"), QStringLiteral("ErrorBoundary")},
+             {QStringLiteral("componentStack"), QStringLiteral("MainWindowRoot > MainWindowView")}});
         showFallback();
     }
 }

@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace orvik::ui {
 
 class ComposeDialog;
+class ConsentDialog;
 class ComposeRecorder;
 class DictationCard;
 class HistoryView;
@@ -26,7 +27,10 @@ class MainWindowView final : public QWidget {
 public:
     enum class View { Record, History, Settings };
 
-    MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent = nullptr);
+    // Reports go to `reporting` when given (it outlives the view), else to
+    // a client of the controller's own.
+    MainWindowView(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent = nullptr,
+                   ReportingClient *reporting = nullptr);
     ~MainWindowView() override;
 
     MainController &controller() { return *controller_; }
@@ -46,6 +50,8 @@ public:
     // window behind is out of reach until it closes.
     void openCompose();
     ComposeDialog *composeDialog() const;
+    // The reporting question while it is on screen.
+    ConsentDialog *consentDialog() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,6 +64,9 @@ private:
     void fadeSplash();
     bool handleKey(QObject *target, QKeyEvent *key);
     void startUp();
+    // Puts the reporting question on screen once start-up is over, while
+    // the consent state wants it asked.
+    void askConsentWhenDue();
 
     MainController *controller_;
     DictationCard *card_;
@@ -77,6 +86,7 @@ private:
     QPointer<QWidget> returnFocus_;
     QPointer<QObject> armedField_;
     QPointer<ComposeDialog> compose_;
+    QPointer<ConsentDialog> consentDialog_;
     ComposeRecorder *composeRecorder_ = nullptr;
     QList<QPointer<QWidget>> composeBlocked_;
     QPointer<QWidget> composeReturnFocus_;
@@ -87,13 +97,15 @@ private:
 };
 
 // What the native main window hosts: the view, rebuilt by "Restart Orvik"
-// when building it failed.
+// when building it failed, and the reporting client, which outlives the
+// views so that a view that fails to build can still be reported.
 class MainWindowRoot final : public QWidget {
     Q_OBJECT
 public:
     MainWindowRoot(bridge::Bridge *bridge, Storage &local, Storage &session, QWidget *parent = nullptr);
 
     MainWindowView *view() const { return view_; }
+    ReportingClient &reporting() { return reporting_; }
     // Tears the view down and builds it again (session storage keeps the
     // current transcript).
     void rebuild();
@@ -104,6 +116,8 @@ private:
     bridge::Bridge *bridge_;
     Storage &local_;
     Storage &session_;
+    QNetworkAccessManager reportingNetwork_;
+    ReportingClient reporting_;
     QPointer<MainWindowView> view_;
     QPointer<QWidget> fallback_;
 };

@@ -1,5 +1,6 @@
 #include "ui/features/settings_screens/privacy_history_room.h"
 
+#include "ui/features/consent/privacy_data_panel.h"
 #include "ui/features/settings_screens/privacy_receipts_panel.h"
 #include "ui/features/settings_screens/room_parts.h"
 
@@ -41,8 +42,10 @@ public:
 
         QWidget *receipts = addSlot(column, QStringLiteral("privacyReceiptsSlot"), this);
         receipts->layout()->addWidget(new PrivacyReceiptsPanel(host_, receipts));
-        addSlot(column, QStringLiteral("privacyActionsSlot"), this);
-        addSlot(column, QStringLiteral("consentSlot"), this);
+        QWidget *actions = addSlot(column, QStringLiteral("privacyActionsSlot"), this);
+        if (ConsentState *consent = host_.consent())
+            actions->layout()->addWidget(
+                new PrivacyDataPanel(texts, host_.localStorage(), host_.bridge(), *consent, actions));
         column->addStretch();
 
         connect(storeHistory_, &QCheckBox::clicked, this,

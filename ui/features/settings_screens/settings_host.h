@@ -35,6 +35,7 @@ struct LatencyRecord {
 
 enum class ServiceStatus { Unknown, Connected, Unreachable };
 
+class ConsentState;
 class UpdateState;
 
 class SettingsHost : public QObject {
@@ -69,6 +70,9 @@ public:
     // The window's update checks and their last answer; null where the host
     // runs none.
     virtual UpdateState *updates() { return nullptr; }
+    // When the reporting question is asked and what was answered; null
+    // where the host asks none.
+    virtual ConsentState *consent() { return nullptr; }
 
     // Applies an edit to the live settings: validated, saved, synchronised,
     // and announced through changed(). An edit that fails validation

@@ -32,7 +32,7 @@ TEST_F(PrivacyHistoryRoomTest, TheHistoryCheckBoxWritesTheStoreAndFollowsAChange
     EXPECT_FALSE(loadSettings(local).storeHistory);
 }
 
-TEST_F(PrivacyHistoryRoomTest, TheReceiptsFillTheirSlotAndTheOtherSlotsAreEmpty)
+TEST_F(PrivacyHistoryRoomTest, TheReceiptsAndThePrivacyControlsFillTheirSlots)
 {
     start();
     QWidget *room = openRoom(QStringLiteral("privacyHistory"));
@@ -43,13 +43,11 @@ TEST_F(PrivacyHistoryRoomTest, TheReceiptsFillTheirSlotAndTheOtherSlotsAreEmpty)
     EXPECT_EQ(receipts->layout()->itemAt(0)->widget(), find(receipts, QStringLiteral("Privacy receipts")));
     EXPECT_NE(receipts->layout()->itemAt(0)->widget(), nullptr);
 
-    for (const QString name : {"privacyActionsSlot", "consentSlot"}) {
-        auto *slot = room->findChild<QWidget *>(name);
-        ASSERT_NE(slot, nullptr) << name.toStdString();
-        ASSERT_NE(slot->layout(), nullptr) << name.toStdString();
-        EXPECT_EQ(slot->layout()->count(), 0) << name.toStdString();
-        EXPECT_TRUE(slot->findChildren<QWidget *>().isEmpty()) << name.toStdString();
-    }
+    auto *actions = room->findChild<QWidget *>(QStringLiteral("privacyActionsSlot"));
+    ASSERT_NE(actions, nullptr);
+    ASSERT_NE(actions->layout(), nullptr);
+    ASSERT_EQ(actions->layout()->count(), 1);
+    EXPECT_EQ(actions->layout()->itemAt(0)->widget(), find(actions, QStringLiteral("Privacy and data controls")));
 }
 
 }  // namespace
