@@ -4,6 +4,7 @@
 #include "ui/core/service/service_request.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -114,6 +115,38 @@ QString releaseName(const QString &version)
 {
     const QString prefix = QStringLiteral("orvik@");
     return version.startsWith(prefix) ? version : prefix + version;
+}
+
+// The user's home folder names the user: paths and messages under it are
+// sent as "~/…".
+QJsonValue withoutHome(const QJsonValue &value, const QRegularExpression &home)
+{
+    if (value.isString())
+        return value.toString().replace(home, QStringLiteral("~"));
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &item : value.toArray())
+            array.append(withoutHome(item, home));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object;
+        const QJsonObject source = value.toObject();
+        for (auto it = source.begin(); it != source.end(); ++it)
+            object.insert(it.key(), withoutHome(it.value(), home));
+        return object;
+    }
+    return value;
+}
+
+QJsonObject withoutHome(const QJsonObject &event)
+{
+    const QString home = QDir::homePath();
+    if (home.size() < 2 || home == QDir::rootPath())
+        return event;
+    // Only the folder itself, not "/home/ana2" for "/home/ana".
+    const QRegularExpression pattern(QRegularExpression::escape(home) + QStringLiteral("(?![A-Za-z0-9._-])"));
+    return withoutHome(QJsonValue(event), pattern).toObject();
 }
 
 QString environmentName()
@@ -355,7 +388,7 @@ QCoro::Task<bool> CrashReportClient::deliver(QString eventId, QJsonObject event)
         Q_EMIT eventFinished(false);
         co_return false;
     }
-    const QByteArray payload = QJsonDocument(event).toJson(QJsonDocument::Compact);
+    const QByteArray payload = QJsonDocument(withoutHome(event)).toJson(QJsonDocument::Compact);
     const QJsonObject envelopeHeader{{QStringLiteral("event_id"), eventId},
                                      {QStringLiteral("sent_at"), nowText()},
                                      {QStringLiteral("dsn"), dsn_.text}};

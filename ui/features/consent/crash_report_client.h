@@ -5,9 +5,8 @@
 // three operations (an error's type and message, text tags, breadcrumbs and
 // stack frames) plus the app's version and the OS name and version: no
 // user, no host name, no address, and never a transcript, recording or
-// setting. A failed delivery is dropped, never retried; when the service
-// says it is overloaded (429 or 503) nothing is sent until the time it asks
-// for has passed.
+// setting; the user's home folder, wherever it appears, is sent as "~". A failed delivery is dropped, never retried;
+// when the service says it is overloaded (429 or 503) nothing is sent until the time it asks for has passed.
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -10,7 +10,9 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -267,6 +269,50 @@ TEST(CrashReportClient, SendsTheLastFiftyBreadcrumbsAndEveryTagAsTextWithoutFram
     const QJsonObject exception =
         event.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().at(0).toObject();
     EXPECT_FALSE(exception.contains(QStringLiteral("stacktrace")));
+}
+
+TEST(CrashReportClient, SendsTheUsersHomeFolderAsATilde)
+{
+    const QString home = QDir::homePath();
+    ASSERT_GT(home.size(), 1);
+    CrashRig rig;
+    rig.client->addBreadcrumb(QStringLiteral("files"), home + QStringLiteral("/notes.txt"),
+                              QJsonObject{{QStringLiteral("paths"), QJsonArray{home, home + QStringLiteral("x/y")}}});
+    rig.client->captureException(QStringLiteral("Error"),
+                                 QStringLiteral("cannot open ") + home + QStringLiteral("/a b"),
+                                 {{QStringLiteral("where"), home + QStringLiteral("/.config")}},
+                                 {{QStringLiteral("f"),
+                                   home + QStringLiteral("/src/f.cpp"),
+                                   1,
+                                   home + QStringLiteral("/.local/opt/orvik/bin/orvik"),
+                                   {}}});
+    ASSERT_TRUE(waitForSignals(*rig.finished, 1));
+    const QJsonObject event = rig.only().event;
+    const QByteArray sent = QJsonDocument(event).toJson(QJsonDocument::Compact);
+    const QJsonObject exception =
+        event.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().at(0).toObject();
+    EXPECT_EQ(exception.value(QStringLiteral("value")).toString(), QStringLiteral("cannot open ~/a b"));
+    const QJsonObject frame = exception.value(QStringLiteral("stacktrace"))
+                                  .toObject()
+                                  .value(QStringLiteral("frames"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
+    EXPECT_EQ(frame.value(QStringLiteral("filename")).toString(), QStringLiteral("~/src/f.cpp"));
+    EXPECT_EQ(frame.value(QStringLiteral("package")).toString(), QStringLiteral("~/.local/opt/orvik/bin/orvik"));
+    EXPECT_EQ(event.value(QStringLiteral("tags")).toObject().value(QStringLiteral("where")).toString(),
+              QStringLiteral("~/.config"));
+    const QJsonObject crumb = event.value(QStringLiteral("breadcrumbs"))
+                                  .toObject()
+                                  .value(QStringLiteral("values"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
+    EXPECT_EQ(crumb.value(QStringLiteral("message")).toString(), QStringLiteral("~/notes.txt"));
+    // Another folder that merely starts with the same name is not the home folder.
+    EXPECT_EQ(crumb.value(QStringLiteral("data")).toObject().value(QStringLiteral("paths")).toArray(),
+              (QJsonArray{QStringLiteral("~"), home + QStringLiteral("x/y")}));
+    EXPECT_EQ(sent.count(home.toUtf8() + '/'), 0);
 }
 
 TEST(CrashReportClient, SendsANativeCrashReportWithItsOwnTimeReleaseAndFramesOutermostFirst)
