@@ -377,22 +377,27 @@ bool is_runtime_library(const char *path)
 // (terminate reached from a noexcept boundary).
 int first_thrower_frame(void *const *stack, int depth)
 {
+    // A return address may lie just past its function when the call was the
+    // last instruction (a call to a noreturn function): look up the call.
+    const auto lookup = [stack](int i, Dl_info &info) {
+        return ::dladdr(static_cast<const char *>(stack[i]) - 1, &info) != 0;
+    };
     int after_throw = -1;
     for (int i = 0; i < depth && i < 24; ++i) {
         Dl_info info{};
-        if (::dladdr(stack[i], &info) != 0 && is_throw_function(info.dli_sname))
+        if (lookup(i, info) && is_throw_function(info.dli_sname))
             after_throw = i + 1;
     }
     if (after_throw >= 0)
         return after_throw;
-    int from = 1;  // this handler
-    while (from < depth) {
+    const auto skip_runtime = [&](int from) {
         Dl_info info{};
-        if (::dladdr(stack[from], &info) == 0 || !is_runtime_library(info.dli_fname))
-            break;
-        ++from;
-    }
-    return from;
+        while (from < depth && lookup(from, info) && is_runtime_library(info.dli_fname))
+            ++from;
+        return from;
+    };
+    // A sanitizer's wrapper of backtrace, this handler, then the runtime.
+    return skip_runtime(skip_runtime(0) + 1);
 }
 
 [[noreturn]] __attribute__((noinline)) void on_terminate()

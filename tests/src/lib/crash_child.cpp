@@ -25,7 +25,8 @@ public:
 // Read at run time, so the compiler cannot see the write is through null.
 int *volatile g_nowhere = nullptr;
 
-__attribute__((noinline)) void crash_child_write_through_null()
+// The sanitizer build must let the write fault for real, not report it.
+__attribute__((noinline, no_sanitize("undefined"))) void crash_child_write_through_null()
 {
     *g_nowhere = 42;  // crash line: null write
     std::puts("still alive");
