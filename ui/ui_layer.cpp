@@ -3,8 +3,10 @@
 #include "ui/core/base/local_store.h"
 #include "ui/core/overlays/preview_view.h"
 #include "ui/core/overlays/recording_indicator_view.h"
+#include "ui/core/settings/settings.h"
 #include "ui/core/widgets/motion_preference.h"
 #include "ui/core/window/main_window.h"
+#include "ui/i18n/locale.h"
 
 #include <QUrlQuery>
 #include <QWidget>
@@ -18,8 +20,14 @@ UiLayer::~UiLayer() = default;
 QWidget *UiLayer::create_view(const QString &label, const QString &query)
 {
     const QString view = QUrlQuery(query).queryItemValue(QStringLiteral("view"));
-    if (view == QLatin1StringView("preview"))
-        return new PreviewView(&bridge_, query);
+    if (view == QLatin1StringView("preview")) {
+        // The preview speaks the interface language the settings hold now.
+        if (!local_)
+            local_ = std::make_unique<LocalStore>(LocalStore::defaultPath());
+        const QString language = loadSettings(*local_).uiLanguage;
+        return new PreviewView(&bridge_, query,
+                               i18n::Translator(i18n::resolveLocale(language, i18n::systemLanguageTag())));
+    }
     if (view == QLatin1StringView("recording-indicator")) {
         auto *indicator = new RecordingIndicatorView(&bridge_);
         auto *motion = new MotionPreference(indicator);

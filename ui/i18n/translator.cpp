@@ -4,8 +4,12 @@
 #include "ui/i18n/plural.h"
 #include "ui/i18n/string_tables.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <array>
 #include <mutex>
+#include <vector>
 
 namespace orvik::ui::i18n {
 namespace {
@@ -64,11 +68,56 @@ Translator::Translator(const QString &locale, const LanguageTable &texts, const 
 
 QString Translator::t(const QString &key, const QString &fallback) const
 {
+    static const QString none = QString::fromLatin1(kNoText);
     if (const QString text = texts_->value(key); !text.isEmpty())
-        return text;
+        return text == none ? QString() : text;
     if (const QString text = english_->value(key); !text.isEmpty())
-        return text;
+        return text == none ? QString() : text;
     return fallback;
+}
+
+QString Translator::fromEnglish(const QString &english, const QStringList &prefixes) const
+{
+    if (english.isEmpty())
+        return english;
+    const auto wanted = [&prefixes](const QString &key) {
+        return std::ranges::any_of(prefixes, [&key](const QString &prefix) { return key.startsWith(prefix); });
+    };
+    // A plain text first: the key whose English text it is.
+    for (auto it = english_->cbegin(); it != english_->cend(); ++it) {
+        if (it.value() == english && wanted(it.key()))
+            return t(it.key());
+    }
+    // Then a template whose fixed parts surround values.
+    static const QRegularExpression placeholder(QStringLiteral(R"(\{[a-z_]+\})"));
+    for (auto it = english_->cbegin(); it != english_->cend(); ++it) {
+        if (!wanted(it.key()) || !it.value().contains(u'{'))
+            continue;
+        QString pattern = QStringLiteral("^");
+        QStringList names;
+        qsizetype from = 0;
+        for (const QRegularExpressionMatch &match : placeholder.globalMatch(it.value())) {
+            pattern += QRegularExpression::escape(it.value().mid(from, match.capturedStart() - from));
+            pattern += QStringLiteral("(.+?)");
+            names.append(match.captured());
+            from = match.capturedEnd();
+        }
+        if (names.isEmpty())
+            continue;
+        pattern += QRegularExpression::escape(it.value().mid(from)) + u'$';
+        const QRegularExpressionMatch match =
+            QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(english);
+        if (!match.hasMatch())
+            continue;
+        QString text = t(it.key());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString value = match.captured(int(i + 1));
+            const QString translated = fromEnglish(value, prefixes);
+            text = fillTemplate(text, names[i], translated == value ? embedded(value) : translated);
+        }
+        return text;
+    }
+    return english;
 }
 
 QString Translator::plural(const QString &key, qint64 count) const
@@ -81,6 +130,11 @@ QString Translator::plural(const QString &key, qint64 count) const
     if (text.isEmpty())
         text = form(*english_, QStringLiteral("en"));
     return fillTemplate(text, QStringLiteral("{count}"), QString::number(count));
+}
+
+QString Translator::embedded(const QString &text) const
+{
+    return layoutDirection() == Qt::RightToLeft && !text.isEmpty() ? isolated(text) : text;
 }
 
 Qt::LayoutDirection Translator::layoutDirection() const
@@ -96,6 +150,33 @@ QString fillTemplate(const QString &templateText, const QString &placeholder, co
     QString filled = templateText;
     filled.replace(at, placeholder.size(), value);
     return filled;
+}
+
+QString fillTemplate(const QString &templateText, std::initializer_list<std::pair<QString, QString>> values)
+{
+    // Each placeholder's place in the template, earliest first, so that
+    // replacing one never shifts or rereads another.
+    std::vector<std::pair<qsizetype, const std::pair<QString, QString> *>> places;
+    for (const auto &value : values) {
+        if (const qsizetype at = templateText.indexOf(value.first); at >= 0)
+            places.emplace_back(at, &value);
+    }
+    std::ranges::sort(places, {}, &std::pair<qsizetype, const std::pair<QString, QString> *>::first);
+    QString filled;
+    qsizetype from = 0;
+    for (const auto &[at, value] : places) {
+        filled += QStringView(templateText).mid(from, at - from);
+        filled += value->second;
+        from = at + value->first.size();
+    }
+    filled += QStringView(templateText).mid(from);
+    return filled;
+}
+
+QString englishText(const QString &key)
+{
+    static const Translator english(QStringLiteral("en"));
+    return english.t(key);
 }
 
 QString isolated(const QString &text)

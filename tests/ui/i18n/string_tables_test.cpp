@@ -29,18 +29,26 @@ QMap<QString, QString> toMap(std::span<const StringEntry> entries)
     return map;
 }
 
+const QRegularExpression &placeholderPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\{[a-z_]+\})"));
+    return pattern;
+}
+
 QSet<QString> placeholders(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(\{[a-z]+\})"));
+    const QRegularExpression &pattern = placeholderPattern();
     QSet<QString> found;
     for (const auto &match : pattern.globalMatch(text))
         found.insert(match.captured());
     return found;
 }
 
+// Whether the words of `text` (its placeholders left out) use `script`.
 bool hasScript(const QString &text, QChar::Script script)
 {
-    return std::ranges::any_of(text, [script](QChar c) { return c.script() == script; });
+    const QString words = QString(text).remove(placeholderPattern());
+    return std::ranges::any_of(words, [script](QChar c) { return c.script() == script; });
 }
 
 }  // namespace
@@ -111,6 +119,9 @@ TEST(StringTables, HebrewAndRussianTranslateEveryEnglishKey)
                 continue;  // counted texts: above
             const QString text = translated.value(it.key());
             EXPECT_FALSE(text.trimmed().isEmpty()) << name << " " << it.key().toStdString();
+            // A language that needs no word here says so explicitly.
+            if (text == QLatin1StringView(kNoText))
+                continue;
             EXPECT_EQ(placeholders(text), placeholders(it.value())) << name << " " << it.key().toStdString();
             if (!sameInEveryLanguage.contains(it.key()) && hasScript(it.value(), QChar::Script_Latin)) {
                 EXPECT_TRUE(hasScript(text, script)) << name << " untranslated: " << it.key().toStdString();
@@ -152,4 +163,39 @@ TEST(StringTables, CountedTextsTakeTheFormOfTheirNumber)
         english.plural(QStringLiteral("history.status.cleared"), 1).startsWith("Cleared 1 saved dictation from"));
     EXPECT_TRUE(
         english.plural(QStringLiteral("history.status.cleared"), 3).startsWith("Cleared 3 saved dictations from"));
+}
+
+TEST(StringTables, TimesAgoTakeTheFormOfTheirNumber)
+{
+    const struct {
+        const char *locale;
+        const char *key;
+        qint64 count;
+        QString text;
+    } cases[] = {
+        {"en", "slip.time.minutes_ago", 1, QStringLiteral("1m ago")},
+        {"en", "history.time.days", 5, QStringLiteral("5d")},
+        {"ru", "slip.time.minutes_ago", 0, QStringLiteral("0 минут назад")},
+        {"ru", "slip.time.minutes_ago", 1, QStringLiteral("1 минуту назад")},
+        {"ru", "slip.time.minutes_ago", 2, QStringLiteral("2 минуты назад")},
+        {"ru", "slip.time.minutes_ago", 5, QStringLiteral("5 минут назад")},
+        {"ru", "slip.time.minutes_ago", 11, QStringLiteral("11 минут назад")},
+        {"ru", "slip.time.minutes_ago", 21, QStringLiteral("21 минуту назад")},
+        {"ru", "slip.time.minutes_ago", 22, QStringLiteral("22 минуты назад")},
+        {"ru", "slip.time.minutes_ago", 25, QStringLiteral("25 минут назад")},
+        {"ru", "history.time.hours", 21, QStringLiteral("21 час")},
+        {"ru", "history.time.days", 22, QStringLiteral("22 дня")},
+        {"ru", "slip.time.days_ago", 11, QStringLiteral("11 дней назад")},
+        {"he", "slip.time.minutes_ago", 1, QStringLiteral("לפני דקה")},
+        {"he", "slip.time.minutes_ago", 2, QStringLiteral("לפני שתי דקות")},
+        {"he", "slip.time.minutes_ago", 3, QStringLiteral("לפני 3 דקות")},
+        {"he", "slip.time.minutes_ago", 11, QStringLiteral("לפני 11 דקות")},
+        {"he", "history.time.hours_ago", 2, QStringLiteral("לפני שעתיים")},
+        {"he", "slip.time.days", 2, QStringLiteral("יומיים")},
+        {"he", "slip.time.days", 11, QStringLiteral("11 ימים")},
+    };
+    for (const auto &c : cases) {
+        const i18n::Translator texts(QString::fromLatin1(c.locale));
+        EXPECT_EQ(texts.plural(QString::fromLatin1(c.key), c.count), c.text) << c.locale << " " << c.key << c.count;
+    }
 }

@@ -66,3 +66,53 @@ TEST(Translator, FillsTheFirstPlaceholderOnly)
     EXPECT_EQ(fillTemplate(QStringLiteral("no placeholder"), QStringLiteral("{value}"), QStringLiteral("x")),
               QStringLiteral("no placeholder"));
 }
+
+TEST(Translator, AnExplicitlyEmptyTextReadsEmptyNotEnglish)
+{
+    constexpr StringEntry english[] = {{"a.particle", "in"}};
+    constexpr StringEntry hebrew[] = {{"a.particle", kNoText}};
+    const Translator he(QStringLiteral("he"), LanguageTable{hebrew, {}}, LanguageTable{english, {}});
+    EXPECT_EQ(he.t(QStringLiteral("a.particle"), QStringLiteral("caller")), QString());
+    EXPECT_EQ(Translator(QStringLiteral("he")).t(QStringLiteral("slip.onboarding.in")), QString());
+}
+
+TEST(Translator, FillsNamedPlaceholdersOnceEachWithoutRereadingValues)
+{
+    EXPECT_EQ(fillTemplate(QStringLiteral("{b} then {a}"), {{QStringLiteral("{a}"), QStringLiteral("{b}")},
+                                                            {QStringLiteral("{b}"), QStringLiteral("x")}}),
+              QStringLiteral("x then {b}"));
+    EXPECT_EQ(fillTemplate(QStringLiteral("no placeholder"), {{QStringLiteral("{a}"), QStringLiteral("x")}}),
+              QStringLiteral("no placeholder"));
+}
+
+TEST(Translator, WordsAMessageKeptInEnglishInTheInterfaceLanguage)
+{
+    const QStringList groups{QStringLiteral("error."), QStringLiteral("account.message.")};
+    const Translator he(QStringLiteral("he"));
+    const Translator ru(QStringLiteral("ru"));
+    const QString denied = englishText(QStringLiteral("error.reason.microphone_denied"));
+    EXPECT_EQ(he.fromEnglish(denied, groups), he.t(QStringLiteral("error.reason.microphone_denied")));
+    EXPECT_EQ(ru.fromEnglish(denied, groups), ru.t(QStringLiteral("error.reason.microphone_denied")));
+    // A template gives its values back: a known value translated, an unknown
+    // one as an isolate in a right-to-left sentence.
+    EXPECT_EQ(he.fromEnglish(QStringLiteral("Transcription failed: Connection closed"), groups),
+              QStringLiteral("התמלול נכשל: החיבור נסגר"));
+    EXPECT_EQ(
+        he.fromEnglish(QStringLiteral("Check ana@example.com for the link that confirms this PC."), groups),
+        QStringLiteral("חפשו בתיבה %1 את הקישור שמאשר את המחשב הזה.").arg(isolated(QStringLiteral("ana@example.com"))));
+    EXPECT_EQ(ru.fromEnglish(QStringLiteral("Check ana@example.com for the link that confirms this PC."), groups),
+              QStringLiteral("Проверьте почту ana@example.com: там ссылка для подтверждения этого компьютера."));
+    // English stays as it is; a service's own words too.
+    EXPECT_EQ(Translator(QStringLiteral("en")).fromEnglish(denied, groups), denied);
+    EXPECT_EQ(he.fromEnglish(QStringLiteral("quota exceeded for tenant"), groups),
+              QStringLiteral("quota exceeded for tenant"));
+    // Only the groups asked for are searched.
+    EXPECT_EQ(he.fromEnglish(QStringLiteral("Copy"), groups), QStringLiteral("Copy"));
+}
+
+TEST(Translator, EmbedsOutsideTextAsAnIsolateInRightToLeftOnly)
+{
+    EXPECT_EQ(Translator(QStringLiteral("he")).embedded(QStringLiteral("Ctrl+Space")),
+              isolated(QStringLiteral("Ctrl+Space")));
+    EXPECT_EQ(Translator(QStringLiteral("ru")).embedded(QStringLiteral("Ctrl+Space")), QStringLiteral("Ctrl+Space"));
+}

@@ -247,7 +247,7 @@ QCoro::Task<> AccountSession::runRestore(std::uint64_t number)
             store_.clear();
             clearSessionState();
             log(QStringLiteral("auth: saved session could not be restored"));
-            setAuthMessage(QString::fromUtf8(kRestoreExpiredMessage));
+            setAuthMessage(i18n::englishText(QStringLiteral("account.message.restore_expired")));
         }
         setBusy(false);
     }
@@ -406,7 +406,7 @@ QCoro::Task<> AccountSession::runSignOut(std::uint64_t number, QString token)
         setAuthMessage({});
     } else {
         log(QStringLiteral("auth: logout failed: %1").arg(revoked.error()));
-        setAuthMessage(QString::fromUtf8(kRemoteSignOutFailedMessage));
+        setAuthMessage(i18n::englishText(QStringLiteral("account.message.remote_sign_out_failed")));
     }
     // Signed out only once the keychain no longer holds the session; a
     // keychain that refuses is reported like a failed save.

@@ -10,15 +10,15 @@
 namespace orvik::ui {
 
 inline constexpr char kDefaultDeviceName[] = "Orvik desktop";
-inline constexpr char kRestoreExpiredMessage[] = "Your saved sign-in expired. Send a new link to continue.";
-inline constexpr char kRemoteSignOutFailedMessage[] =
-    "Orvik couldn't revoke the remote session. This device was signed out locally.";
 inline constexpr char kKeychainSaveWarning[] =
     "Orvik could not save your sign-in to the system keychain. Your sign-in may not survive closing the app.";
 inline constexpr char kKeychainLoadWarning[] =
     "Orvik could not read your sign-in from the system keychain. Your sign-in may not survive closing the app.";
 inline constexpr char kKeychainRetrySave[] = "Try saving again";
 inline constexpr char kAccountSignedOutText[] = "Sign in from the main dictation screen to view your account.";
+
+// The sign-in messages are kept in English (account.message.* in the
+// tables) and worded in the interface language where they are shown.
 
 // "Check <email> for the link that confirms this PC."
 QString checkEmailMessage(const QString &email);
@@ -27,8 +27,9 @@ QString checkEmailMessage(const QString &email);
 // when there are none.
 QString accountInitials(const QString &email);
 
-// "Jan 5, 2026" in local time (always in English month names), or "date
-// unavailable" in the interface language.
+// "Jan 5, 2026" in local time, the month named in the interface language
+// ("5 янв. 2026" in Russian), or "date unavailable" in the interface
+// language.
 QString deviceDateText(const QString &isoTime, const i18n::Translator &texts);
 
 // "Added <date> · <platform>", then " · this device" or " · access revoked".

@@ -28,12 +28,34 @@ constexpr qint64 kMinute = 60;
 constexpr qint64 kHour = 3600;
 constexpr qint64 kDay = 86400;
 
-// The text of `word` ("just_now", "minute_short", ...) among `words`.
+QLatin1StringView timeTable(TimeWords words)
+{
+    return words == TimeWords::History ? QLatin1StringView("history.time.") : QLatin1StringView("slip.time.");
+}
+
+// The text of `word` ("just_now", "ago_template", ...) among `words`.
 QString timeWord(const i18n::Translator &texts, TimeWords words, QLatin1StringView word)
 {
-    const QLatin1StringView table =
-        words == TimeWords::History ? QLatin1StringView("history.time.") : QLatin1StringView("slip.time.");
-    return texts.t(table + QString(word));
+    return texts.t(timeTable(words) + QString(word));
+}
+
+// "5m", "5 דקות", "5 минут" (`ago` false), or "5m ago", "לפני 5 דקות",
+// "5 минут назад": the counted unit in the form its number takes.
+QString countedTime(qint64 seconds, const i18n::Translator &texts, TimeWords words, bool ago)
+{
+    qint64 count = 0;
+    QString unit;
+    if (seconds < kHour) {
+        count = seconds / kMinute;
+        unit = QStringLiteral("minutes");
+    } else if (seconds < kDay) {
+        count = seconds / kHour;
+        unit = QStringLiteral("hours");
+    } else {
+        count = seconds / kDay;
+        unit = QStringLiteral("days");
+    }
+    return texts.plural(timeTable(words) + unit + (ago ? QStringLiteral("_ago") : QString()), count);
 }
 
 }  // namespace
@@ -53,22 +75,7 @@ QString relativeTimeValue(qint64 seconds, const i18n::Translator &texts, TimeWor
     seconds = std::max<qint64>(seconds, 0);
     if (seconds < kMinute)
         return timeWord(texts, words, QLatin1StringView("just_now"));
-    qint64 count = 0;
-    QString unit;
-    if (seconds < kHour) {
-        count = seconds / kMinute;
-        unit = timeWord(texts, words, QLatin1StringView("minute_short"));
-    } else if (seconds < kDay) {
-        count = seconds / kHour;
-        unit = timeWord(texts, words, QLatin1StringView("hour_short"));
-    } else {
-        count = seconds / kDay;
-        unit = timeWord(texts, words, QLatin1StringView("day_short"));
-    }
-    // English abbreviations stick to the number ("5m"); the Hebrew and
-    // Russian ones are words of their own ("5 ד׳", "5 м").
-    const QString separator = texts.locale() == QLatin1StringView("en") ? QString() : QStringLiteral(" ");
-    return QString::number(count) + separator + unit;
+    return countedTime(seconds, texts, words, false);
 }
 
 std::optional<QString> relativeTimeAgo(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts,
@@ -80,8 +87,7 @@ std::optional<QString> relativeTimeAgo(const QString &isoTime, const QDateTime &
     const qint64 seconds = time->secsTo(now);
     if (seconds < kMinute)
         return timeWord(texts, words, QLatin1StringView("just_now"));
-    return i18n::fillTemplate(timeWord(texts, words, QLatin1StringView("ago_template")), QStringLiteral("{value}"),
-                              relativeTimeValue(seconds, texts, words));
+    return countedTime(seconds, texts, words, true);
 }
 
 QString relativeTimeShort(const QString &isoTime, const QDateTime &now, const i18n::Translator &texts)
@@ -135,18 +141,26 @@ QString spokenLanguagePlain(const QString &code, const i18n::Translator &texts)
 {
     if (code == QLatin1StringView("auto") || code.isEmpty())
         return texts.t(QStringLiteral("slip.language.auto"));
-    return languageEnglishLabel(code);
+    return languageName(code, texts);
+}
+
+QString languageName(const QString &code, const i18n::Translator &texts)
+{
+    return texts.t(QStringLiteral("settings.summary.language.") + code, languageEnglishLabel(code));
 }
 
 MetaLine metaLine(const QString &mode, const QString &outputLanguage, const std::optional<QString> &timeAgo,
                   const i18n::Translator &texts)
 {
     MetaLine line;
-    line.before = modeLabel(mode, texts) + QStringLiteral(", ");
+    line.before = i18n::fillTemplate(texts.t(QStringLiteral("slip.meta.before")), QStringLiteral("{mode}"),
+                                     modeLabel(mode, texts));
+    // The output language is the user's own words: it keeps its direction.
     if (mode == QLatin1StringView("translate") && !outputLanguage.trimmed().isEmpty())
-        line.after += QStringLiteral(" → ") + outputLanguage.trimmed();
+        line.after += i18n::fillTemplate(texts.t(QStringLiteral("slip.meta.output")), QStringLiteral("{language}"),
+                                         texts.embedded(outputLanguage.trimmed()));
     if (timeAgo)
-        line.after += QStringLiteral(", ") + *timeAgo;
+        line.after += i18n::fillTemplate(texts.t(QStringLiteral("slip.meta.time")), QStringLiteral("{time}"), *timeAgo);
     return line;
 }
 

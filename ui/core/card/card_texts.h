@@ -22,7 +22,8 @@ enum class TimeWords { Card, History };
 // when blank or unreadable.
 std::optional<QDateTime> readIsoTime(const QString &isoTime);
 
-// "just now", "5m", "3h", "2d" for a time `seconds` ago (negative counts as 0).
+// "just now", "5m", "3h", "2d" for a time `seconds` ago (negative counts as
+// 0), each unit in the form its number takes in the interface language.
 QString relativeTimeValue(qint64 seconds, const i18n::Translator &texts, TimeWords words = TimeWords::Card);
 
 // The meta line's form: "{value} ago", except "just now" as it is; nothing
@@ -49,7 +50,12 @@ QString languageOwnName(const QString &code, const i18n::Translator &texts);
 // The picker button: "Auto" or the language's own name.
 QString languageButtonText(const QString &code, const i18n::Translator &texts);
 
-// The spoken language as plain text while dictating: "Auto" or its English name.
+// A language's name in the interface language ("Hebrew", "עברית",
+// "Иврит"); the English name for a code the tables do not name.
+QString languageName(const QString &code, const i18n::Translator &texts);
+
+// The spoken language as plain text while dictating: "Auto" or its name in
+// the interface language.
 QString spokenLanguagePlain(const QString &code, const i18n::Translator &texts);
 
 // The parts of the meta line around the spoken language:

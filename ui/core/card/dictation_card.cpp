@@ -8,6 +8,7 @@
 #include "ui/core/card/language_picker.h"
 #include "ui/core/card/meta_row.h"
 #include "ui/core/card/sign_in_panel.h"
+#include "ui/core/service/error_text.h"
 #include "ui/core/settings/hotkey.h"
 #include "ui/core/widgets/flow_layout.h"
 #include "ui/core/widgets/view_style.h"
@@ -335,8 +336,9 @@ void DictationCard::fillHintRow(HintRow *row, int start)
     HintRowContent content;
     content.hotkeyText = hotkeyText();
     content.start = Start(start);
-    content.warning = state_.firstWarning;
-    content.notice = state_.notice;
+    // Warnings and notices are kept in English and shown in the card's language.
+    content.warning = shownMessage(state_.firstWarning, texts_);
+    content.notice = shownMessage(state_.notice, texts_);
     content.hotkeyRegistrationFailed = state_.hotkeyRegistrationFailed;
     row->setContent(content, texts_);
 }
@@ -445,9 +447,8 @@ void DictationCard::renderLive()
     setUserTextDirection(live_, settled + partial, layoutDirection());
 
     stopRow_->setVisible(recording);
-    againToStop_->setText(texts_.t(QStringLiteral("slip.hint.press")).toHtmlEscaped() + QLatin1Char(' ') +
-                          keyCapHtml(hotkeyText()) + QLatin1Char(' ') +
-                          texts_.t(QStringLiteral("slip.hint.again_to_stop")).toHtmlEscaped());
+    againToStop_->setText(i18n::fillTemplate(texts_.t(QStringLiteral("slip.hint.press_again_line")).toHtmlEscaped(),
+                                             QStringLiteral("{hotkey}"), keyCapHtml(hotkeyText())));
     stop_->setText(texts_.t(QStringLiteral("slip.action.stop")));
 }
 

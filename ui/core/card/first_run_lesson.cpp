@@ -104,16 +104,18 @@ QPushButton *FirstRunLesson::languageButton(const QString &code) const
 
 void FirstRunLesson::setContent(const QString &hotkeyText, const QString &inputLanguage, const i18n::Translator &texts)
 {
-    const QChar space(QLatin1Char(' '));
-    lessons_[0]->setText(plain(texts, "slip.hint.press") + space + keyCapHtml(hotkeyText) + space +
-                         plain(texts, "slip.onboarding.in") + space + emphasised(texts, "slip.onboarding.any_app") +
-                         space + plain(texts, "slip.onboarding.app_examples"));
-    lessons_[1]->setText(plain(texts, "slip.onboarding.speak_normally") + space +
-                         emphasised(texts, "slip.onboarding.mix_languages") + space +
-                         plain(texts, "slip.onboarding.in_one_sentence"));
-    lessons_[2]->setText(plain(texts, "slip.onboarding.text_lands") + space +
-                         emphasised(texts, "slip.onboarding.where_typing") +
-                         plain(texts, "slip.onboarding.copy_appears"));
+    // One sentence per lesson; the emphasised words are set into it, so the
+    // word order is the translation's.
+    lessons_[0]->setText(
+        i18n::fillTemplate(plain(texts, "slip.onboarding.lesson_apps"),
+                           {{QStringLiteral("{hotkey}"), keyCapHtml(hotkeyText)},
+                            {QStringLiteral("{any_app}"), emphasised(texts, "slip.onboarding.any_app")}}));
+    lessons_[1]->setText(i18n::fillTemplate(plain(texts, "slip.onboarding.lesson_speak"),
+                                            QStringLiteral("{mix_languages}"),
+                                            emphasised(texts, "slip.onboarding.mix_languages")));
+    lessons_[2]->setText(i18n::fillTemplate(plain(texts, "slip.onboarding.lesson_lands"),
+                                            QStringLiteral("{where_typing}"),
+                                            emphasised(texts, "slip.onboarding.where_typing")));
     question_->setText(texts.t(QStringLiteral("slip.onboarding.language_question")));
     help_->setText(texts.t(QStringLiteral("slip.onboarding.language_help")));
     group_->setExclusive(false);

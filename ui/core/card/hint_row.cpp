@@ -11,15 +11,17 @@ namespace orvik::ui {
 
 QString keyCapHtml(const QString &hotkeyText)
 {
-    // The hotkey reads left to right even inside a Hebrew sentence.
-    return QStringLiteral("<span style=\"background-color:#EEF1F4; color:#1B2430; font-weight:600;\">&#8206;&nbsp;") +
-           hotkeyText.toHtmlEscaped() + QStringLiteral("&nbsp;&#8206;</span>");
+    // The hotkey is a left-to-right isolate: it reads left to right inside a
+    // Hebrew sentence and leaves the sentence's own direction alone, also
+    // when the sentence starts with it.
+    return QStringLiteral("<span style=\"background-color:#EEF1F4; color:#1B2430; font-weight:600;\">&#x2066;&nbsp;") +
+           hotkeyText.toHtmlEscaped() + QStringLiteral("&nbsp;&#x2069;</span>");
 }
 
 QString pressHint(const QString &hotkeyText, const i18n::Translator &texts)
 {
-    return texts.t(QStringLiteral("slip.hint.press")).toHtmlEscaped() + QLatin1Char(' ') + keyCapHtml(hotkeyText) +
-           QLatin1Char(' ') + texts.t(QStringLiteral("slip.hint.in_any_app")).toHtmlEscaped();
+    return i18n::fillTemplate(texts.t(QStringLiteral("slip.hint.press_line")).toHtmlEscaped(),
+                              QStringLiteral("{hotkey}"), keyCapHtml(hotkeyText));
 }
 
 HintRow::HintRow(QWidget *parent) : QWidget(parent)
@@ -80,8 +82,9 @@ void HintRow::setContent(const HintRowContent &content, const i18n::Translator &
     notice_->setVisible(!content.notice.trimmed().isEmpty());
 
     hotkeyProblem_->setVisible(content.hotkeyRegistrationFailed);
-    hotkeyProblemText_->setText(keyCapHtml(content.hotkeyText) + QLatin1Char(' ') +
-                                texts.t(QStringLiteral("slip.hotkey.couldnt_register")).toHtmlEscaped());
+    hotkeyProblemText_->setText(
+        i18n::fillTemplate(texts.t(QStringLiteral("slip.hotkey.couldnt_register_line")).toHtmlEscaped(),
+                           QStringLiteral("{hotkey}"), keyCapHtml(content.hotkeyText)));
     changeHotkey_->setText(texts.t(QStringLiteral("slip.action.change_hotkey")));
 }
 

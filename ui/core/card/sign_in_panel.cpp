@@ -1,6 +1,7 @@
 #include "ui/core/card/sign_in_panel.h"
 
 #include "ui/core/card/hint_row.h"
+#include "ui/core/service/error_text.h"
 #include "ui/core/widgets/flow_layout.h"
 #include "ui/core/widgets/view_style.h"
 
@@ -192,13 +193,14 @@ void SignInPanel::setContent(const SignInState &state, const QString &hotkeyText
     firstContent_ = false;
 
     for (QLabel *message : {formMessage_, confirmMessage_}) {
-        message->setText(state.authMessage);
+        message->setText(shownMessage(state.authMessage, texts));
         message->setVisible(!state.authMessage.trimmed().isEmpty());
     }
 
     confirmTitle_->setText(t("slip.auth.confirm_pc"));
     const QString email = state.pendingEmail.value_or(QString());
-    confirmBody_->setText(t("slip.auth.confirm_email_prefix") + email + t("slip.auth.confirm_email_suffix"));
+    confirmBody_->setText(
+        i18n::fillTemplate(t("slip.auth.confirm_email"), QStringLiteral("{email}"), texts.embedded(email)));
     checkAgain_->setText(state.busy ? t("slip.auth.checking") : t("slip.auth.check_again"));
     checkAgain_->setEnabled(!state.busy);
     differentEmail_->setText(t("slip.auth.use_different_email"));

@@ -3,6 +3,7 @@
 #include "ui/core/base/clipboard_writer.h"
 #include "ui/core/base/storage_keys.h"
 #include "ui/core/service/bridge_call.h"
+#include "ui/i18n/translator.h"
 
 #include <QPointer>
 
@@ -32,9 +33,8 @@ void copyOrShowError(DeliveryTarget &target, const QString &text, HostPlatform p
 QString clipboardFailureReason(HostPlatform platform)
 {
     if (platform == HostPlatform::Linux)
-        return QStringLiteral("Orvik couldn't access the clipboard. Check your system's clipboard permissions and try "
-                              "again.");
-    return QStringLiteral("Orvik couldn't access the clipboard. Check Windows permissions and try again.");
+        return i18n::englishText(QStringLiteral("error.reason.clipboard_linux"));
+    return i18n::englishText(QStringLiteral("error.reason.clipboard_windows"));
 }
 
 std::optional<qint64> privacyInMemoryMs(const std::optional<QJsonObject> &receipt)

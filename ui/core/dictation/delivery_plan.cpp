@@ -1,5 +1,7 @@
 #include "ui/core/dictation/delivery_plan.h"
 
+#include "ui/i18n/translator.h"
+
 namespace orvik::ui {
 
 DeliveryPlan planDelivery(const QString &pasteBehavior, bool directPasteAvailable, bool alreadyCopied)
@@ -32,8 +34,7 @@ DeliveryPlan pasteFailedFallback(bool alreadyCopied)
     return {.action = DeliveryAction::ShowPreview,
             .showPreview = true,
             .copyToClipboard = !alreadyCopied,
-            .status = QStringLiteral(
-                "Couldn't type into the active app — copied to clipboard and showing the preview instead.")};
+            .status = i18n::englishText(QStringLiteral("status.typing_failed"))};
 }
 
 }  // namespace orvik::ui

@@ -4,6 +4,7 @@
 #include "ui/core/audio/pcm_chunk_capture.h"
 #include "ui/core/dictation/chunk_language.h"
 #include "ui/core/dictation/chunk_stitcher.h"
+#include "ui/i18n/translator.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -12,7 +13,7 @@
 namespace orvik::ui {
 namespace {
 
-const QString kTooShort = QStringLiteral("Recording was too short — start, speak, then stop.");
+const QString kTooShort = i18n::englishText(QStringLiteral("error.reason.too_short"));
 
 QString failureNote(int failed)
 {
@@ -298,8 +299,11 @@ QCoro::Task<> DictationEngine::finishStreamed(std::unique_ptr<ChunkStitcher> sti
 
     if (text.trimmed().isEmpty()) {
         Q_EMIT partialText(text);
-        Q_EMIT statusChanged(note.isEmpty() ? QStringLiteral("No speech detected.")
-                                            : QStringLiteral("Transcription failed: ") + note);
+        Q_EMIT statusChanged(
+            note.isEmpty()
+                ? i18n::englishText(QStringLiteral("error.reason.no_speech"))
+                : i18n::fillTemplate(i18n::englishText(QStringLiteral("error.reason.transcription_failed_detail")),
+                                     QStringLiteral("{detail}"), note));
         Q_EMIT noResult();
         announceRecordingEnded();
         co_return;
@@ -316,12 +320,10 @@ QCoro::Task<> DictationEngine::finishStreamed(std::unique_ptr<ChunkStitcher> sti
             co_return;
         if (!translated) {
             translationWarning =
-                QStringLiteral("Couldn't translate the streamed transcript (%1); showing the verbatim transcription.")
-                    .arg(translated.error());
+                i18n::fillTemplate(i18n::englishText(QStringLiteral("status.translation_failed_detail")),
+                                   QStringLiteral("{detail}"), translated.error());
         } else if (!*translated) {
-            translationWarning = QStringLiteral("Couldn't translate the streamed transcript (translation isn't "
-                                                "available on the backend right now); showing the verbatim "
-                                                "transcription.");
+            translationWarning = i18n::englishText(QStringLiteral("status.translation_unavailable"));
         } else {
             finalText = **translated;
         }

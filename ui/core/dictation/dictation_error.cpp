@@ -1,5 +1,7 @@
 #include "ui/core/dictation/dictation_error.h"
 
+#include "ui/core/service/error_text.h"
+
 namespace orvik::ui {
 namespace {
 
@@ -88,8 +90,8 @@ ErrorCardTexts errorCardTexts(const DictationError &error, const i18n::Translato
     const QString stem = QString::fromLatin1(textsOf(error.variant).keyStem);
     ErrorCardTexts card;
     card.title = texts.t(QStringLiteral("error.slip.%1_title").arg(stem));
-    card.body =
-        error.reason.trimmed().isEmpty() ? texts.t(QStringLiteral("error.slip.%1_body").arg(stem)) : error.reason;
+    card.body = error.reason.trimmed().isEmpty() ? texts.t(QStringLiteral("error.slip.%1_body").arg(stem))
+                                                 : shownMessage(error.reason, texts);
     if (error.variant == ErrorVariant::Transcription && !error.canRetry)
         card.body += texts.t(QStringLiteral("error.slip.audio_not_available"));
     card.actionLabel = texts.t(actionKey(errorAction(error)));
@@ -103,8 +105,7 @@ ErrorCardTexts errorCardTexts(const DictationError &error, const i18n::Translato
 
 DictationError retryAudioLostError()
 {
-    return {ErrorVariant::Transcription,
-            QStringLiteral("The previous dictation audio is no longer available. Start a new dictation."), false};
+    return {ErrorVariant::Transcription, i18n::englishText(QStringLiteral("error.reason.audio_lost")), false};
 }
 
 }  // namespace orvik::ui

@@ -18,13 +18,6 @@
 namespace orvik::ui {
 namespace {
 
-const QString kPlaceholder = QStringLiteral("Waiting for transcript…");
-const QString kConnectFailed = QStringLiteral("Couldn’t connect to Orvik. Close the preview and try again.");
-const QString kPasting = QStringLiteral("Pasting…");
-const QString kPasteFailed = QStringLiteral("Couldn’t paste. Copy the transcript instead.");
-const QString kCopied = QStringLiteral("Copied to clipboard.");
-const QString kCopyFailed = QStringLiteral("Couldn’t copy. Try again.");
-
 QString queryParameter(const QString &query, const QString &name)
 {
     return QUrlQuery(query).queryItemValue(name, QUrl::FullyDecoded);
@@ -41,10 +34,16 @@ QPushButton *makeButton(const QString &text, const QString &objectName, QWidget 
 }  // namespace
 
 PreviewView::PreviewView(bridge::Bridge *bridge, const QString &query, QWidget *parent)
-    : QWidget(parent), bridge_(bridge), writeClipboard_(writeClipboardText)
+    : PreviewView(bridge, query, i18n::Translator(QStringLiteral("en")), parent)
+{
+}
+
+PreviewView::PreviewView(bridge::Bridge *bridge, const QString &query, i18n::Translator texts, QWidget *parent)
+    : QWidget(parent), bridge_(bridge), texts_(std::move(texts)), writeClipboard_(writeClipboardText)
 {
     setObjectName(QStringLiteral("previewView"));
-    setAccessibleName(QStringLiteral("Orvik transcript preview"));
+    setLayoutDirection(texts_.layoutDirection());
+    setAccessibleName(text("preview.aria"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(viewStyleSheet());
 
@@ -53,11 +52,11 @@ PreviewView::PreviewView(bridge::Bridge *bridge, const QString &query, QWidget *
     titleBar->setObjectName(QStringLiteral("previewTitleBar"));
     titleBar->setAttribute(Qt::WA_StyledBackground);
     new WindowDrag(titleBar);
-    auto *title = new QLabel(QStringLiteral("Orvik preview"), titleBar);
+    auto *title = new QLabel(text("preview.title"), titleBar);
     title->setObjectName(QStringLiteral("previewTitle"));
     auto *close = makeButton(QStringLiteral("✕"), QStringLiteral("previewClose"), titleBar);
-    close->setAccessibleName(QStringLiteral("Dismiss preview"));
-    close->setToolTip(QStringLiteral("Dismiss preview"));
+    close->setAccessibleName(text("preview.dismiss_name"));
+    close->setToolTip(text("preview.dismiss_name"));
     auto *titleLayout = new QHBoxLayout(titleBar);
     titleLayout->setContentsMargins(14, 6, 6, 6);
     titleLayout->addWidget(title);
@@ -78,11 +77,11 @@ PreviewView::PreviewView(bridge::Bridge *bridge, const QString &query, QWidget *
 
     auto *keyCap = new QLabel(QStringLiteral("Esc"), this);
     keyCap->setObjectName(QStringLiteral("keyCap"));
-    auto *keyHint = new QLabel(QStringLiteral("dismiss"), this);
+    auto *keyHint = new QLabel(text("preview.dismiss_hint"), this);
     keyHint->setObjectName(QStringLiteral("subdued"));
-    auto *dismiss = makeButton(QStringLiteral("Dismiss"), QStringLiteral("previewDismiss"), this);
-    copyButton_ = makeButton(QStringLiteral("Copy"), QStringLiteral("previewCopy"), this);
-    pasteButton_ = makeButton(QStringLiteral("Paste"), QStringLiteral("previewPaste"), this);
+    auto *dismiss = makeButton(text("preview.dismiss"), QStringLiteral("previewDismiss"), this);
+    copyButton_ = makeButton(text("preview.copy"), QStringLiteral("previewCopy"), this);
+    pasteButton_ = makeButton(text("preview.paste"), QStringLiteral("previewPaste"), this);
     pasteButton_->setProperty("primary", true);
     pasteButton_->setDefault(true);
     auto *actions = new QHBoxLayout;
@@ -131,12 +130,17 @@ PreviewView::PreviewView(bridge::Bridge *bridge, const QString &query, QWidget *
     // Picks up a text that was sent before this view existed.
     invoke(*bridge_, QStringLiteral("orvik_take_preview_text"), {}, this, [this](bridge::Result result) {
         if (!result) {
-            setStatus(kConnectFailed);
+            setStatus(text("preview.connect_failed"));
             return;
         }
         if (result->isString() && !result->toString().isEmpty())
             showText(result->toString());
     });
+}
+
+QString PreviewView::text(const char *key) const
+{
+    return texts_.t(QString::fromLatin1(key));
 }
 
 PreviewView::~PreviewView()
@@ -167,9 +171,9 @@ void PreviewView::render()
         // The transcript reads in its own direction, whatever the window's.
         body_->setLayoutDirection(i18n::textDirection(*text_));
     } else {
-        body_->setText(status_.value_or(kPlaceholder));
+        body_->setText(status_.value_or(text("preview.waiting")));
         setStyleProperty(body_, "subdued", true);
-        body_->setLayoutDirection(Qt::LeftToRight);
+        body_->setLayoutDirection(texts_.layoutDirection());
     }
     statusLine_->setVisible(hasText && status_.has_value());
     statusLine_->setText(status_.value_or(QString()));
@@ -181,9 +185,9 @@ void PreviewView::paste()
 {
     if (!text_ || text_->isEmpty())
         return;
-    setStatus(kPasting);
+    setStatus(text("preview.pasting"));
     if (!bridge_) {
-        setStatus(kPasteFailed);
+        setStatus(text("preview.paste_failed"));
         return;
     }
     // This window has the keyboard focus: it steps aside first so that the
@@ -193,7 +197,7 @@ void PreviewView::paste()
     args.insert(QStringLiteral("text"), *text_);
     invoke(*bridge_, QStringLiteral("paste_into_active_window"), args, this, [this](bridge::Result result) {
         if (!result) {
-            setStatus(kPasteFailed);
+            setStatus(text("preview.paste_failed"));
             // Back on screen, so the failure and the Copy button are seen.
             window()->show();
             return;
@@ -207,10 +211,10 @@ void PreviewView::copy()
     if (!text_ || text_->isEmpty())
         return;
     if (!writeClipboard_(*text_)) {
-        setStatus(kCopyFailed);
+        setStatus(text("preview.copy_failed"));
         return;
     }
-    setStatus(kCopied);
+    setStatus(text("preview.copied"));
     hideWindow();
 }
 

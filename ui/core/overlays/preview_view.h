@@ -4,6 +4,7 @@
 // sent before it was built, from orvik_take_preview_text.
 
 #include "bridge/bridge.h"
+#include "ui/i18n/translator.h"
 
 #include <QWidget>
 
@@ -25,6 +26,8 @@ public:
     // present and not empty, is shown and nothing is asked of the native
     // layer. `bridge` may be null (no native layer).
     PreviewView(bridge::Bridge *bridge, const QString &query, QWidget *parent = nullptr);
+    // The same in the interface language of `texts`.
+    PreviewView(bridge::Bridge *bridge, const QString &query, i18n::Translator texts, QWidget *parent = nullptr);
     ~PreviewView() override;
 
     void setClipboardWriter(ClipboardWriter writer) { writeClipboard_ = std::move(writer); }
@@ -38,6 +41,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString text(const char *key) const;
     void showText(const QString &text);
     void setStatus(std::optional<QString> status);
     void render();
@@ -47,6 +51,7 @@ private:
 
     bridge::Bridge *bridge_;
     bridge::ListenerId listener_ = 0;
+    i18n::Translator texts_;
     std::optional<QString> text_;
     std::optional<QString> status_;
     ClipboardWriter writeClipboard_;

@@ -9,6 +9,13 @@
 namespace orvik::ui {
 namespace {
 
+// The reasons are kept and compared in English; shownMessage() words them
+// in the interface language when they are shown.
+QString reason(const char *name)
+{
+    return i18n::englishText(QStringLiteral("error.reason.") + QLatin1StringView(name));
+}
+
 // "(" and three digits, then a blank, ")" or the end: "Transcription failed (413 Payload Too Large)".
 std::optional<int> statusIn(const QString &message)
 {
@@ -22,32 +29,29 @@ std::optional<int> statusIn(const QString &message)
 QString textForStatus(int status, bool transcription)
 {
     if (status == 429)
-        return QStringLiteral("Usage limit reached. Please wait and try again.");
+        return reason("usage_limit");
     if (status == 401 || status == 403)
-        return QStringLiteral("Sign in again, then retry.");
+        return reason("sign_in_again");
     if (status == 413)
-        return QStringLiteral("Audio upload is too large. Try a shorter recording.");
+        return reason("upload_too_large");
     if (status == 422)
-        return transcription ? QStringLiteral("Recording could not be processed. Try again.")
-                             : QStringLiteral("Request could not be processed.");
+        return transcription ? reason("recording_unprocessable") : reason("request_unprocessable");
     if (status >= 500)
-        return transcription ? QStringLiteral("Transcription service is unavailable. Please try again.")
-                             : QStringLiteral("Service is unavailable. Please try again.");
-    return transcription ? QStringLiteral("Transcription failed. Please try again.")
-                         : QStringLiteral("Request failed. Please try again.");
+        return transcription ? reason("transcription_service_unavailable") : reason("service_unavailable");
+    return transcription ? reason("transcription_failed") : reason("request_failed");
 }
 
 QString textForKind(ErrorKind kind)
 {
     switch (kind) {
-    case ErrorKind::Transcription: return QStringLiteral("Transcription failed. Please try again.");
-    case ErrorKind::Transformation: return QStringLiteral("Transformation failed. Please try again.");
-    case ErrorKind::Auth: return QStringLiteral("Authentication failed. Please try again.");
-    case ErrorKind::Settings: return QStringLiteral("Settings request failed. Please try again.");
+    case ErrorKind::Transcription: return reason("transcription_failed");
+    case ErrorKind::Transformation: return reason("transformation_failed");
+    case ErrorKind::Auth: return reason("auth_failed");
+    case ErrorKind::Settings: return reason("settings_failed");
     case ErrorKind::Microphone:
     case ErrorKind::Generic: break;
     }
-    return QStringLiteral("Something went wrong. Please try again.");
+    return reason("generic");
 }
 
 QString replaceLeading(const QString &text, const QString &from, const QString &to)
@@ -61,10 +65,10 @@ QString errorText(const UiError &error, ErrorKind kind)
 {
     if (kind == ErrorKind::Microphone) {
         if (error.name == QLatin1StringView("NotAllowedError") || error.name == QLatin1StringView("SecurityError"))
-            return QStringLiteral("Microphone permission was denied. Enable microphone access and try again.");
+            return reason("microphone_denied");
         if (error.name == QLatin1StringView("NotFoundError"))
-            return QStringLiteral("No microphone was found. Connect a microphone and try again.");
-        return QStringLiteral("Could not access the microphone. Check permissions and try again.");
+            return reason("microphone_missing");
+        return reason("microphone_unavailable");
     }
     if (const auto status = statusIn(error.message))
         return textForStatus(*status, kind == ErrorKind::Transcription);
@@ -92,6 +96,13 @@ QString rewordForRewrite(const QString &reason)
     text = replaceLeading(text, QStringLiteral("Request could not be processed."),
                           QStringLiteral("Rewrite could not be processed."));
     return text;
+}
+
+QString shownMessage(const QString &message, const i18n::Translator &texts)
+{
+    static const QStringList groups{QStringLiteral("error."), QStringLiteral("status."),
+                                    QStringLiteral("account.message."), QStringLiteral("settings.hotkey.error.")};
+    return texts.fromEnglish(message, groups);
 }
 
 }  // namespace orvik::ui

@@ -1,6 +1,8 @@
 #pragma once
 // Turns any failure into the reason shown on an error card.
 
+#include "ui/i18n/translator.h"
+
 #include <QString>
 
 namespace orvik::ui {
@@ -19,6 +21,11 @@ QString errorText(const UiError &error, ErrorKind kind);
 
 // The reason worded for a dictation ("Transcription failed" → "Dictation failed", ...).
 QString rewordForDictation(const QString &reason);
+
+// A message the program keeps in English (an error reason, a status, a
+// sign-in message, a hotkey refusal) worded in the interface language; a
+// text without a key (a service's own words) as it is.
+QString shownMessage(const QString &message, const i18n::Translator &texts);
 
 // The reason worded for a selection rewrite ("Transformation" → "Rewrite", ...).
 QString rewordForRewrite(const QString &reason);

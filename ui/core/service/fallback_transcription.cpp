@@ -17,6 +17,12 @@
 namespace orvik::ui {
 namespace {
 
+QString requestFailed(const QString &detail)
+{
+    return i18n::fillTemplate(i18n::englishText(QStringLiteral("error.reason.transcription_request_failed_detail")),
+                              QStringLiteral("{detail}"), detail);
+}
+
 std::optional<QString> validate(const TranscriptionRequest &request)
 {
     static const QStringList kModes{"transcribe_only", "clean", "translate"};
@@ -140,22 +146,23 @@ QCoro::Task<TranscriptionOutcome> sendFallbackTranscription(QNetworkAccessManage
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        co_return std::unexpected(QStringLiteral("Transcription request failed: ") + reply->errorString());
+        co_return std::unexpected(requestFailed(reply->errorString()));
     const QByteArray body = reply->readAll();
     const int code = status.toInt();
     if (code < 200 || code > 299)
-        co_return std::unexpected(httpError(code, QStringLiteral("Transcription"), texts).message);
+        co_return std::unexpected(
+            httpError(code, i18n::englishText(QStringLiteral("error.action.transcription")), texts).message);
     // A reply that broke off or was abandoned after its headers is not the
     // answer, even when what arrived reads as a whole one.
     if (const auto cutOff = replyCutOff(*reply, body.size()))
-        co_return std::unexpected(QStringLiteral("Transcription request failed: ") + *cutOff);
+        co_return std::unexpected(requestFailed(*cutOff));
 
     TranscriptionOutcome outcome = readAnswer(body);
     if (!outcome)
         co_return outcome;
     if (request.copyToClipboard) {
         if (!clipboard || !clipboard(outcome->text))
-            co_return std::unexpected(QStringLiteral("Clipboard write is unavailable"));
+            co_return std::unexpected(i18n::englishText(QStringLiteral("error.reason.clipboard_unavailable")));
         outcome->copied = true;
     }
     outcome->warnings.append(QString::fromUtf8(kFallbackWarning));

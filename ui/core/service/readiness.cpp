@@ -1,5 +1,7 @@
 #include "ui/core/service/readiness.h"
 
+#include "ui/i18n/translator.h"
+
 #include <QJsonObject>
 
 #include <cmath>
@@ -177,18 +179,16 @@ bool mayDictate(const DictationGate &gate)
 std::optional<QString> blockingText(const DictationGate &gate)
 {
     if (!gate.signedIn)
-        return QStringLiteral("Log in or verify this device before recording. Orvik sends audio only after a device "
-                              "session is active.");
+        return i18n::englishText(QStringLiteral("error.gate.sign_in"));
     if (gate.backendUrl.trimmed().isEmpty())
-        return QStringLiteral("Enter a backend URL before recording.");
+        return i18n::englishText(QStringLiteral("error.gate.backend_url"));
     if (gate.readiness == ReadinessState::Failed)
-        return QStringLiteral(
-            "Backend readiness failed. Fix backend readiness, then run the check again before recording.");
+        return i18n::englishText(QStringLiteral("error.gate.readiness_failed"));
     if (gate.readiness != ReadinessState::Ready)
-        return QStringLiteral("Check backend readiness before recording.");
+        return i18n::englishText(QStringLiteral("error.gate.readiness_unknown"));
     const QString token = gate.sessionToken.trimmed();
     if (token.isEmpty() || token != gate.verifiedToken)
-        return QStringLiteral("Verify the current device session token before recording.");
+        return i18n::englishText(QStringLiteral("error.gate.verify_token"));
     return std::nullopt;
 }
 

@@ -12,6 +12,15 @@
 #include <QPointer>
 
 namespace orvik::ui {
+namespace {
+
+QString failed(const QString &detail)
+{
+    return i18n::fillTemplate(i18n::englishText(QStringLiteral("error.reason.readiness_failed_detail")),
+                              QStringLiteral("{detail}"), detail);
+}
+
+}  // namespace
 
 QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAccessManager &network, QString backendUrl,
                                                                     i18n::Translator texts,
@@ -28,16 +37,17 @@ QCoro::Task<std::expected<ReadinessReport, QString>> checkReadiness(QNetworkAcce
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        co_return std::unexpected(QStringLiteral("Backend readiness check failed: ") + reply->errorString());
+        co_return std::unexpected(failed(reply->errorString()));
     // The body of a failed answer is read and discarded: only the message counts.
     const QByteArray body = reply->readAll();
     const int code = status.toInt();
     if (code < 200 || code > 299)
-        co_return std::unexpected(httpError(code, QStringLiteral("Backend readiness check"), texts).message);
+        co_return std::unexpected(
+            httpError(code, i18n::englishText(QStringLiteral("error.action.readiness")), texts).message);
     // A report that broke off or stalled after its headers is no report, even
     // when what arrived reads as a whole one.
     if (const auto cutOff = replyCutOff(*reply, body.size()))
-        co_return std::unexpected(QStringLiteral("Backend readiness check failed: ") + *cutOff);
+        co_return std::unexpected(failed(*cutOff));
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue value = document.isObject() ? QJsonValue(document.object()) : QJsonValue();
     co_return parseReadinessReport(value);

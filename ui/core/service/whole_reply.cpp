@@ -1,5 +1,7 @@
 #include "ui/core/service/whole_reply.h"
 
+#include "ui/i18n/translator.h"
+
 #include <QNetworkReply>
 
 namespace orvik::ui {
@@ -15,7 +17,7 @@ std::optional<QString> replyCutOff(const QNetworkReply &reply, qsizetype receive
         return std::nullopt;
     const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
     if (announced.isValid() && announced.toLongLong() != received)
-        return QStringLiteral("Connection closed");
+        return i18n::englishText(QStringLiteral("error.reason.connection_closed"));
     return std::nullopt;
 }
 

@@ -34,6 +34,13 @@ QList<EarlierItem> earlierItemsOf(const QList<HistoryItem> &items)
     return earlier;
 }
 
+// Service and readiness failures are kept in English: the card sorts them by
+// their words and shows them in the interface language (shownMessage).
+i18n::Translator englishTexts()
+{
+    return i18n::Translator(QStringLiteral("en"));
+}
+
 QString nowIso()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -44,9 +51,10 @@ QString nowIso()
 MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &session, QObject *parent,
                                ReportingClient *reporting)
     : SettingsHost(parent), bridge_(bridge), local_(local), session_(session), settings_(loadSettings(local)),
-      texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())), readiness_(network_, texts_),
-      account_(network_, bridge_, settings_.backendUrl), sync_(network_, local_, settings_.backendUrl),
-      history_(network_, settings_.backendUrl), inbox_(network_, settings_.backendUrl), windowAware_(&local_),
+      texts_(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag())),
+      readiness_(network_, englishTexts()), account_(network_, bridge_, settings_.backendUrl),
+      sync_(network_, local_, settings_.backendUrl), history_(network_, settings_.backendUrl),
+      inbox_(network_, settings_.backendUrl), windowAware_(&local_),
       ownReporting_(reporting ? nullptr : std::make_unique<ReportingClient>(network_, local_, appVersion())),
       reporting_(reporting ? reporting : ownReporting_.get()), crashReports_(bridge_, *reporting_)
 {
@@ -62,7 +70,7 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     snippets_ = loadSnippets(local_);
 
     engine_ = std::make_unique<DictationEngine>(dictationServices(
-        bridge_, network_, [this] { return texts_; }, [this](const QString &text) { return clipboard_(text); },
+        bridge_, network_, [] { return englishTexts(); }, [this](const QString &text) { return clipboard_(text); },
         AudioInput::fromEnvironment()));
     connectEngine();
 
@@ -114,7 +122,7 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
         .sessionToken = [this] { return account_.sessionToken(); },
         .outputLanguage = [this] { return settings_.outputLanguage; },
         .rewriteClient =
-            [this] { return std::make_shared<const RewriteClient>(network_, account_.backendUrl(), texts_); },
+            [this] { return std::make_shared<const RewriteClient>(network_, account_.backendUrl(), englishTexts()); },
     });
     connect(selectionRewrite_.get(), &SelectionRewrite::diagnostic, this, &MainController::appendDiagnostic);
     connect(&history_, &HistoryList::changed, this, [this] {
@@ -277,7 +285,7 @@ DictationStartContext MainController::startContext()
 
 DictationStopContext MainController::stopContext()
 {
-    auto rewrites = std::make_shared<const RewriteClient>(network_, settings_.backendUrl, texts_);
+    auto rewrites = std::make_shared<const RewriteClient>(network_, settings_.backendUrl, englishTexts());
     return dictationStopContext(settings_, translateThrough(std::move(rewrites), account_.sessionToken()));
 }
 
@@ -820,7 +828,6 @@ std::optional<QString> MainController::updateSettings(const std::function<void(D
     if (settings_.uiLanguage != before.uiLanguage) {
         // Every reference to the translator sees the new language at once.
         texts_ = i18n::Translator(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag()));
-        readiness_.setTranslator(texts_);
         refreshCard();
         Q_EMIT languageChanged();
     }

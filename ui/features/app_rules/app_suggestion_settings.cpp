@@ -129,7 +129,7 @@ AppSuggestionSettings::AppSuggestionSettings(SettingsHost &host, QWidget *parent
     rulePreset_->setObjectName(QStringLiteral("rulePreset"));
     rulePreset_->setAccessibleName(t("apprules.suggested_rewrite"));
     for (const RewritePreset &preset : rewritePresets())
-        rulePreset_->addItem(QString::fromUtf8(preset.label), QString::fromLatin1(preset.id));
+        rulePreset_->addItem(rewritePresetLabel(QString::fromLatin1(preset.id), texts), QString::fromLatin1(preset.id));
     rulePreset_->setCurrentIndex(rulePreset_->findData(QStringLiteral("polish")));
     addRule_ = new QPushButton(t("apprules.add"), rulesBody_);
     addRule_->setObjectName(QStringLiteral("addRule"));
@@ -322,7 +322,7 @@ void AppSuggestionSettings::showRules()
         label->setTextFormat(Qt::PlainText);
         auto *suggests =
             new QLabel(i18n::fillTemplate(texts.t(QStringLiteral("apprules.suggests")), QStringLiteral("{rewrite}"),
-                                          rewritePresetLabel(rule.suggest.value(0))),
+                                          rewritePresetLabel(rule.suggest.value(0), texts)),
                        row);
         auto *remove = new QPushButton(texts.t(QStringLiteral("apprules.remove")), row);
         remove->setAccessibleName(i18n::fillTemplate(texts.t(QStringLiteral("apprules.remove_named")),

@@ -1,6 +1,7 @@
 #include "ui/features/catalogue/app_lookup.h"
 
 #include "ui/features/catalogue/app_index.h"
+#include "ui/i18n/translator.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -97,7 +98,9 @@ AppLookupResult unknownLookupResult()
 
 QString becauseYoureIn(const QString &caption)
 {
-    return QStringLiteral("Because you're in ") + caption;
+    // Kept in English with the lookup; the picker shows it in the interface language.
+    return i18n::fillTemplate(i18n::englishText(QStringLiteral("rewrite.because")), QStringLiteral("{caption}"),
+                              caption);
 }
 
 AppLookupResult lookupApp(const WindowSnapshot &snapshot)

@@ -213,7 +213,7 @@ QString noMatchText(bool hasOlder, const i18n::Translator &texts)
 QString emptyHistoryText(const QString &hotkey, const i18n::Translator &texts)
 {
     const QString key = hotkey.trimmed().isEmpty() ? kDefaultHotkey : hotkey.trimmed();
-    return QStringList{t(texts, "history.empty.press_prefix"), key, t(texts, "history.empty.press_suffix")}.join(u' ');
+    return i18n::fillTemplate(t(texts, "history.empty.press"), QStringLiteral("{hotkey}"), texts.embedded(key));
 }
 
 // ---- status line and clearing

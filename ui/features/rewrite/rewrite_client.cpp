@@ -131,7 +131,8 @@ QCoro::Task<RewriteOutcome> RewriteClient::transform(QString sessionToken, Rewri
     const QByteArray body = reply->readAll();
     const int code = status.toInt();
     if (code < 200 || code > 299)
-        co_return std::unexpected(httpError(code, QStringLiteral("Transformation"), texts_).message);
+        co_return std::unexpected(
+            httpError(code, i18n::englishText(QStringLiteral("error.action.transformation")), texts_).message);
     // An answer that broke off after its headers is not the rewrite, even when
     // what arrived reads as a whole one.
     if (const auto cutOff = replyCutOff(*reply, body.size()))

@@ -1,8 +1,10 @@
 #include "ui/features/rewrite/rewrite_picker.h"
 
+#include "ui/core/service/error_text.h"
 #include "ui/core/widgets/alert_label.h"
 #include "ui/core/widgets/flow_layout.h"
 #include "ui/core/widgets/view_style.h"
+#include "ui/features/rewrite/rewrite_presets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,17 +128,20 @@ void RewritePicker::rebuildOptions()
     qDeleteAll(buttons_);
     buttons_.clear();
     for (const RewriteOption &option : flow_.options()) {
-        auto *button = new QPushButton(option.label, optionsBox_);
+        // The options are the presets: shown by their id in the interface language.
+        const QString label = rewritePresetLabel(option.id, texts_);
+        const QString description = rewritePresetDescription(option.id, texts_);
+        auto *button = new QPushButton(label, optionsBox_);
         button->setAccessibleName(option.suggested ? i18n::fillTemplate(texts_.t(QStringLiteral("rewrite.suggested")),
-                                                                        QStringLiteral("{label}"), option.label)
-                                                   : option.label);
-        button->setAccessibleDescription(option.description);
-        button->setToolTip(option.description);
+                                                                        QStringLiteral("{label}"), label)
+                                                   : label);
+        button->setAccessibleDescription(description);
+        button->setToolTip(description);
         button->setCheckable(true);
         button->setAutoDefault(false);
         button->setProperty("presetId", option.id);
         if (option.suggested) {
-            button->setText(QStringLiteral("★ ") + option.label);
+            button->setText(QStringLiteral("★ ") + label);
             setStyleProperty(button, "primary", true);
         }
         optionsBox_->layout()->addWidget(button);
@@ -148,16 +153,17 @@ void RewritePicker::rebuildOptions()
 void RewritePicker::render()
 {
     preview_->setText(QStringLiteral("“%1”").arg(selectionPreview(flow_.selection())));
-    caption_->setText(flow_.caption().value_or(QString()));
+    caption_->setText(texts_.fromEnglish(flow_.caption().value_or(QString()), {QStringLiteral("rewrite.because")}));
     caption_->setVisible(flow_.caption().has_value());
     for (QPushButton *button : std::as_const(buttons_)) {
         button->setEnabled(!flow_.busy());
         button->setChecked(button->property("presetId").toString() == flow_.picked());
     }
     busy_->setVisible(flow_.busy());
-    const QString error = flow_.error() ? i18n::fillTemplate(texts_.t(QStringLiteral("rewrite.error")),
-                                                             QStringLiteral("{error}"), *flow_.error())
-                                        : QString();
+    const QString error = flow_.error()
+                              ? i18n::fillTemplate(texts_.t(QStringLiteral("rewrite.error")), QStringLiteral("{error}"),
+                                                   shownMessage(*flow_.error(), texts_))
+                              : QString();
     if (error != error_->text() || error_->isHidden() != error.isEmpty())
         setMessage(error_, error);
     resultBox_->setVisible(flow_.result().has_value() && !flow_.busy());

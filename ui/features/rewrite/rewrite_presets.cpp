@@ -58,4 +58,21 @@ QString translatePresetDescription(const QString &target)
     return QStringLiteral("Translate to ") + trimmed;
 }
 
+QString rewritePresetLabel(const QString &id, const i18n::Translator &texts)
+{
+    if (!isRewritePresetId(id))
+        return texts.t(QStringLiteral("rewrite.preset.unknown"));
+    return texts.t(QStringLiteral("rewrite.preset.") + id);
+}
+
+QString rewritePresetDescription(const QString &id, const i18n::Translator &texts, const QString &translateTarget)
+{
+    if (id == QLatin1StringView("translate") && !translateTarget.trimmed().isEmpty())
+        return i18n::fillTemplate(texts.t(QStringLiteral("rewrite.preset.translate_to")), QStringLiteral("{language}"),
+                                  texts.embedded(translateTarget.trimmed()));
+    if (!isRewritePresetId(id))
+        return {};
+    return texts.t(QStringLiteral("rewrite.preset.%1_description").arg(id));
+}
+
 }  // namespace orvik::ui

@@ -2,6 +2,8 @@
 // The rewrite presets offered for selected text, compose and app suggestions.
 // Their order is the display order everywhere.
 
+#include "ui/i18n/translator.h"
+
 #include <QString>
 
 #include <span>
@@ -27,5 +29,12 @@ QString rewritePresetLabel(const QString &id);
 
 // The translate preset's description names the target when one is known.
 QString translatePresetDescription(const QString &target);
+
+// The label and description of a preset in the interface language
+// (rewrite.preset.<id> and rewrite.preset.<id>_description); the translate
+// description names the target when one is given.
+QString rewritePresetLabel(const QString &id, const i18n::Translator &texts);
+QString rewritePresetDescription(const QString &id, const i18n::Translator &texts,
+                                 const QString &translateTarget = QString());
 
 }  // namespace orvik::ui

@@ -165,7 +165,7 @@ void SelectionRewrite::pick(const QString &presetId)
     picked_ = presetId;
     const QString token = services_.sessionToken ? services_.sessionToken().trimmed() : QString();
     if (token.isEmpty()) {
-        error_ = QStringLiteral("Log in to rewrite selected text.");
+        error_ = i18n::englishText(QStringLiteral("error.reason.sign_in_to_rewrite"));
         Q_EMIT changed();
         return;
     }

@@ -59,8 +59,12 @@ QWidget *makeAboutRoom(SettingsHost &host, QWidget *parent)
 
     const auto refresh = [&host, version] {
         const QString known = host.appVersion();
+        const i18n::Translator &texts = host.texts();
         version->setText(known.isEmpty() ? QString()
-                                         : host.texts().t(QStringLiteral("settings.about.version_prefix")) + known);
+                                         : i18n::fillTemplate(
+                                               texts.t(QStringLiteral("settings.about.version_line")),
+                                               {{QStringLiteral("{product}"), texts.embedded(QStringLiteral("Orvik"))},
+                                                {QStringLiteral("{version}"), texts.embedded(known)}}));
         version->setVisible(!known.isEmpty());
     };
     QObject::connect(&host, &SettingsHost::changed, room, refresh);

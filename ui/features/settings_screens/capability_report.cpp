@@ -105,7 +105,10 @@ QString capabilityDescription(const CapabilityFeature &feature, const i18n::Tran
     if (feature.status == kAvailable)
         return {};
     const auto withReason = [&](const char *key) {
-        return i18n::fillTemplate(texts.t(QString::fromLatin1(key)), QStringLiteral("{reason}"), feature.reason);
+        // The native layer words its reasons in English; known ones are shown
+        // in the interface language.
+        return i18n::fillTemplate(texts.t(QString::fromLatin1(key)), QStringLiteral("{reason}"),
+                                  texts.fromEnglish(feature.reason, {QStringLiteral("settings.capabilities.reason.")}));
     };
     if (feature.available) {
         return feature.reason.isEmpty() ? texts.t(QStringLiteral("settings.capabilities.available"))

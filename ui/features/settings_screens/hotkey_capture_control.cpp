@@ -1,5 +1,6 @@
 #include "ui/features/settings_screens/hotkey_capture_control.h"
 
+#include "ui/core/service/error_text.h"
 #include "ui/core/settings/hotkey.h"
 
 #include <QKeyEvent>
@@ -169,8 +170,8 @@ void HotkeyCaptureControl::refresh()
     }
     const QString hotkey = displayHotkey(host_.settings().hotkey);
     setText(hotkey);
-    setAccessibleName(translated("settings.hotkey.current_aria_prefix") + hotkey +
-                      translated("settings.hotkey.current_aria_suffix"));
+    setAccessibleName(i18n::fillTemplate(translated("settings.hotkey.current_aria"), QStringLiteral("{hotkey}"),
+                                         host_.texts().embedded(hotkey)));
 }
 
 bool HotkeyCaptureControl::event(QEvent *event)
@@ -239,19 +240,27 @@ void HotkeyCaptureControl::capture(const QKeyEvent &event)
     if (!held.typingSafe) {
         // A typing key alone (or with Shift) would fire while the user types.
         if (*key == QLatin1StringView("Space")) {
-            showMessage(*key + translated("settings.hotkey.space_modifier_suffix"));
+            showMessage(i18n::fillTemplate(translated("settings.hotkey.space_modifier"), QStringLiteral("{key}"),
+                                           host_.texts().embedded(*key)));
             return;
         }
         if (key->size() == 1) {
-            showMessage(QStringLiteral("Shift+") + *key + translated("settings.hotkey.shift_warning_middle") + *key +
-                        QStringLiteral(" — ") + translated("settings.hotkey.shift_warning_suffix"));
+            const i18n::Translator &texts = host_.texts();
+            showMessage(
+                i18n::fillTemplate(translated("settings.hotkey.shift_warning"),
+                                   {{QStringLiteral("{hotkey}"), texts.embedded(QStringLiteral("Shift+") + *key)},
+                                    {QStringLiteral("{key}"), texts.embedded(*key)}}));
             return;
         }
     }
     const QString hotkey = (QStringList(held.names) << *key).join(u'+');
     const std::optional<QString> refused = host_.setHotkey(hotkey);
     disarm();
-    showMessage(refused ? *refused : translated("settings.hotkey.saved_prefix") + hotkey);
+    // A refusal is kept in English by the settings; it is shown in the
+    // interface language.
+    showMessage(refused ? shownMessage(*refused, host_.texts())
+                        : i18n::fillTemplate(translated("settings.hotkey.saved"), QStringLiteral("{hotkey}"),
+                                             host_.texts().embedded(hotkey)));
 }
 
 void HotkeyCaptureControl::showMessage(const QString &message)

@@ -55,8 +55,8 @@ public:
         sensitivityHint_ = addHint(column, QString());
         sensitivityHint_->setObjectName(QStringLiteral("silenceSensitivityHint"));
 
-        const QString reset =
-            text("settings.hotkey.reset_default_prefix") + displayHotkey(defaultHotkey()) + QStringLiteral(")");
+        const QString reset = i18n::fillTemplate(text("settings.hotkey.reset_default"), QStringLiteral("{hotkey}"),
+                                                 host_.texts().embedded(displayHotkey(defaultHotkey())));
         auto *resetButton = new QPushButton(reset, this);
         resetButton->setAccessibleName(reset);
         connect(resetButton, &QPushButton::clicked, this, [this] { host_.setHotkey(defaultHotkey()); });

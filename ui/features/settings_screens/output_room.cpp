@@ -27,8 +27,8 @@ QStringList flowSteps(const QString &behavior, const i18n::Translator &texts)
     const QString orvik = QStringLiteral("Orvik");
     if (behavior == QLatin1StringView("clipboard"))
         return {texts.t(QStringLiteral("settings.output.clipboard")),
-                texts.t(QStringLiteral("settings.output.paste_manually_prefix")) + pasteShortcut() +
-                    QStringLiteral(")")};
+                i18n::fillTemplate(texts.t(QStringLiteral("settings.output.paste_manually")), QStringLiteral("{keys}"),
+                                   texts.embedded(pasteShortcut()))};
     if (behavior == QLatin1StringView("preview"))
         return {orvik, texts.t(QStringLiteral("settings.output.edit_preview")),
                 texts.t(QStringLiteral("settings.output.paste_on_confirm"))};
@@ -57,7 +57,8 @@ public:
         behavior_->addChoice(QStringLiteral("direct"), texts.t(QStringLiteral("settings.output.direct_label")),
                              texts.t(QStringLiteral("settings.output.direct_description")));
         behavior_->addChoice(QStringLiteral("clipboard"), texts.t(QStringLiteral("settings.output.clipboard_label")),
-                             texts.t(QStringLiteral("settings.output.clipboard_description_prefix")) + pasteShortcut());
+                             i18n::fillTemplate(texts.t(QStringLiteral("settings.output.clipboard_description")),
+                                                QStringLiteral("{keys}"), texts.embedded(pasteShortcut())));
         column->addWidget(behavior_);
 
         flow_ = new QWidget(this);

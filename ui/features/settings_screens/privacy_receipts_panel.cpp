@@ -124,7 +124,11 @@ void PrivacyReceiptsPanel::render(bool force)
     // The host announces every change of the window (a second of a
     // recording among them); the receipts are built again only when what
     // they show changed.
-    QList<PrivacyReceipt> receipts = privacyReceipts(host_.history().items(), QLocale());
+    // Times read in this computer's locale, or in Hebrew or Russian when the
+    // interface speaks them.
+    const QString language = host_.texts().locale();
+    QList<PrivacyReceipt> receipts =
+        privacyReceipts(host_.history().items(), language == QLatin1StringView("en") ? QLocale() : QLocale(language));
     const bool saved = host_.settings().storeHistory;
     if (!force && receipts == shown_ && saved == shownSaved_)
         return;

@@ -126,7 +126,7 @@ QString roomSummary(const QString &roomId, const RoomSummaryFacts &facts, const 
     if (roomId == QLatin1StringView("account")) {
         if (!facts.signedIn)
             return t("settings.summary.not_signed_in");
-        QStringList parts{facts.email};
+        QStringList parts{texts.embedded(facts.email)};
         if (!facts.planLabel.isEmpty())
             parts << facts.planLabel;
         return parts.join(separator);

@@ -36,14 +36,30 @@ TEST(CardTexts, RelativeTimes)
     }
 }
 
-TEST(CardTexts, RelativeTimesInHebrewAndRussianPutTheWordWhereTheLanguageDoes)
+TEST(CardTexts, RelativeTimesInHebrewAndRussianAreWholeWordsInTheFormOfTheirNumber)
 {
     const QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-15T12:00:00Z"), Qt::ISODate);
     const auto ago = [&](qint64 seconds) { return now.addSecs(-seconds).toString(Qt::ISODateWithMs); };
-    EXPECT_EQ(relativeTimeAgo(ago(300), now, orvik::ui::i18n::Translator(QStringLiteral("he"))),
-              QStringLiteral("לפני 5 ד׳"));
-    EXPECT_EQ(relativeTimeAgo(ago(7200), now, orvik::ui::i18n::Translator(QStringLiteral("ru"))),
-              QStringLiteral("2 ч назад"));
+    const orvik::ui::i18n::Translator he(QStringLiteral("he"));
+    const orvik::ui::i18n::Translator ru(QStringLiteral("ru"));
+    const struct {
+        const orvik::ui::i18n::Translator &texts;
+        qint64 seconds;
+        QString meta;
+        QString earlier;
+    } cases[] = {
+        {he, 300, QStringLiteral("לפני 5 דקות"), QStringLiteral("5 דקות")},
+        {he, 60, QStringLiteral("לפני דקה"), QStringLiteral("דקה")},
+        {he, 2 * 3600, QStringLiteral("לפני שעתיים"), QStringLiteral("שעתיים")},
+        {he, 3 * 86400, QStringLiteral("לפני 3 ימים"), QStringLiteral("3 ימים")},
+        {ru, 2 * 3600, QStringLiteral("2 часа назад"), QStringLiteral("2 часа")},
+        {ru, 21 * 60, QStringLiteral("21 минуту назад"), QStringLiteral("21 минута")},
+        {ru, 5 * 86400, QStringLiteral("5 дней назад"), QStringLiteral("5 дней")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(relativeTimeAgo(ago(c.seconds), now, c.texts), c.meta) << c.seconds;
+        EXPECT_EQ(relativeTimeShort(ago(c.seconds), now, c.texts), c.earlier) << c.seconds;
+    }
 }
 
 TEST(CardTexts, MetaLineParts)

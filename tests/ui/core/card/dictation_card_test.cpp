@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
 
@@ -91,7 +92,9 @@ struct DictationCardTest : ::testing::Test {
     {
         QTextDocument document;
         document.setHtml(label->text());
-        return document.toPlainText().remove(QChar(0x200E)).simplified();
+        // Without the marks that only steer the direction of a hotkey.
+        static const QRegularExpression marks(QStringLiteral("[\u200E\u2066-\u2069]"));
+        return document.toPlainText().remove(marks).simplified();
     }
 
     // The labels the widget shows, as plain text.

@@ -281,11 +281,11 @@ TEST_F(MainWindowFixture, TheHeaderSpeaksTheInterfaceLanguageAndReadinessPollsOn
 
     pressToStart(bridge, controller);
     ASSERT_TRUE(controller.recordingActive());
-    EXPECT_EQ(controller.headerStatus(), QString::fromUtf8("מכתיב 0:00"));
+    EXPECT_EQ(controller.headerStatus(), QString::fromUtf8("הכתבה 0:00"));
     EXPECT_FALSE(controller.readinessPolling()) << "no readiness polls while the user speaks";
 
     speakAndStop(bridge, controller);
-    EXPECT_EQ(headerWhileWriting, QString::fromUtf8("כותב…"));
+    EXPECT_EQ(headerWhileWriting, QString::fromUtf8("הטקסט בהכנה…"));
     EXPECT_EQ(controller.cardState().transcript, "shalom");
     EXPECT_TRUE(controller.readinessPolling()) << "polling resumes after the recording";
 }

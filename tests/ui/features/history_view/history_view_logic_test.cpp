@@ -191,8 +191,10 @@ TEST(HistoryRowMetaLine, WordsTimeLanguageAndMode)
         QStringLiteral("3 дек., 21:07"));
     EXPECT_EQ(historyAbsoluteTime(QStringLiteral("sometime"), en), QString());
     // The History list has words of its own in every language.
-    EXPECT_EQ(historyRelativeTime(ago(300), now, i18n::Translator(QStringLiteral("he"))), QStringLiteral("לפני 5 ד׳"));
-    EXPECT_EQ(historyRelativeTime(ago(7200), now, i18n::Translator(QStringLiteral("ru"))), QStringLiteral("2 ч назад"));
+    EXPECT_EQ(historyRelativeTime(ago(300), now, i18n::Translator(QStringLiteral("he"))),
+              QStringLiteral("לפני 5 דקות"));
+    EXPECT_EQ(historyRelativeTime(ago(7200), now, i18n::Translator(QStringLiteral("ru"))),
+              QStringLiteral("2 часа назад"));
 
     struct Row {
         HistoryItem item;

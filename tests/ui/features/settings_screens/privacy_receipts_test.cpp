@@ -201,11 +201,12 @@ struct PrivacyReceiptsFixture : orvik::test::SettingsFixture {
 
     // The receipts with each time checked to be the minute the dictations
     // were kept in (the test takes well under a minute, so at most two), in
-    // this computer's zone and locale, and put as "<time>".
-    QStringList withTimesChecked(QStringList rows) const
+    // this computer's zone and locale (or the interface's, when it is not
+    // English), and put as "<time>".
+    QStringList withTimesChecked(QStringList rows, const QLocale &locale = QLocale()) const
     {
-        const auto shown = [](const QDateTime &time) {
-            return QLocale().toString(time.date(), QLocale::ShortFormat) + QStringLiteral(" ") +
+        const auto shown = [&locale](const QDateTime &time) {
+            return locale.toString(time.date(), QLocale::ShortFormat) + QStringLiteral(" ") +
                    time.toString(QStringLiteral("HH:mm"));
         };
         const QStringList times{shown(keptFrom), shown(keptUntil)};
@@ -332,7 +333,7 @@ TEST_F(PrivacyReceiptsFixture, FollowsTheInterfaceLanguageAndItsDirection)
     EXPECT_EQ(panel.layoutDirection(), Qt::RightToLeft);
     EXPECT_NE(find<QPushButton>(&panel, QStringLiteral("העתקת דוח הפרטיות")), nullptr);
     EXPECT_EQ(text(&panel, QStringLiteral("privacyReportStatus")), QStringLiteral("דוח הפרטיות הועתק."));
-    const QStringList rows = withTimesChecked(receipts(&panel));
+    const QStringList rows = withTimesChecked(receipts(&panel), QLocale(QStringLiteral("he")));
     EXPECT_EQ(rows, (QStringList{QStringLiteral("<time> | HE | 3 מילים | נשמרה בהיסטוריה · תימחק אחרי 14 ימים"),
                                  QStringLiteral("<time> | auto | שתי מילים | נשמרה בהיסטוריה · תימחק אחרי 14 ימים"),
                                  QStringLiteral("<time> | EN | מילה אחת | נשמרה בהיסטוריה · תימחק אחרי 14 ימים")}));

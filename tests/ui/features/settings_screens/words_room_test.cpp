@@ -397,7 +397,7 @@ TEST_F(WordsRoomTest, FitsTheNarrowestWidthAndReadsRightToLeftInHebrew)
     openWords([](DesktopSettings &s) { s.uiLanguage = QStringLiteral("he"); });
     EXPECT_EQ(room->layoutDirection(), Qt::RightToLeft);
     EXPECT_TRUE(find<QLineEdit>(room, QStringLiteral("מונח חדש")));
-    EXPECT_TRUE(find<QPushButton>(room, QStringLiteral("הוספת קטע")));
+    EXPECT_TRUE(find<QPushButton>(room, QStringLiteral("הוספת קטע טקסט")));
     EXPECT_TRUE(button(QString::fromUtf8("אחר"))->isChecked());  // the chip of "Other"
     EXPECT_LE(room->minimumSizeHint().width(), 340);
 }
