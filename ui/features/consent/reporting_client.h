@@ -50,8 +50,16 @@ public:
     // its breadcrumbs). A configured client that cannot start writes
     // "[analytics] Sentry init failed" or "[analytics] PostHog init failed"
     // to the console and is skipped.
-    void startReporting(bool analyticsOptedIn, bool crashReportsOptedIn,
-                        const ReportingConfig &config = ReportingConfig::fromBuild());
+    void startReporting(bool analyticsOptedIn, bool crashReportsOptedIn, const ReportingConfig &config);
+    // The same with the configuration last given to setConfig (the build's
+    // values unless replaced).
+    void startReporting(bool analyticsOptedIn, bool crashReportsOptedIn)
+    {
+        startReporting(analyticsOptedIn, crashReportsOptedIn, config_);
+    }
+    // Where the services are for the starts that name none; takes effect at
+    // the next start.
+    void setConfig(ReportingConfig config) { config_ = std::move(config); }
 
     // Whether either client runs; when not, every operation does nothing.
     bool enabled() const { return analytics_ || crashReports_; }
@@ -80,6 +88,7 @@ private:
     QNetworkAccessManager *network_;
     Storage *storage_;
     QString appVersion_;
+    ReportingConfig config_ = ReportingConfig::fromBuild();
     std::unique_ptr<CrashReportClient> crashReports_;
     std::unique_ptr<AnalyticsClient> analytics_;
 };
