@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <latch>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -35,6 +36,16 @@ __attribute__((noinline, no_sanitize("undefined"))) void crash_child_write_throu
 __attribute__((noinline)) void crash_child_throw_distinctive()
 {
     throw DistinctiveFailure("the distinctive failure");  // crash line: throw
+}
+
+__attribute__((noinline)) void crash_child_throw_a_number()
+{
+    throw 42;  // crash line: throw a number
+}
+
+__attribute__((noinline)) void crash_child_call_terminate()
+{
+    std::terminate();  // no exception: reported as the abort it ends in
 }
 
 // Endless on purpose: it ends in a stack overflow.
@@ -73,7 +84,9 @@ void two_threads_at_once()
 int main(int argc, char *argv[])
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: crash_child REPORT_DIR null-write|throw|overflow|abort|two-threads\n");
+        std::fprintf(
+            stderr,
+            "usage: crash_child REPORT_DIR null-write|throw|throw-number|overflow|abort|terminate|two-threads\n");
         return 2;
     }
     // No core files from the crashes this program exists for.
@@ -94,6 +107,10 @@ int main(int argc, char *argv[])
         return crash_child_recurse_forever(0);
     else if (std::strcmp(mode, "abort") == 0)
         crash_child_call_abort();
+    else if (std::strcmp(mode, "throw-number") == 0)
+        crash_child_throw_a_number();
+    else if (std::strcmp(mode, "terminate") == 0)
+        crash_child_call_terminate();
     else if (std::strcmp(mode, "two-threads") == 0)
         two_threads_at_once();
     std::fprintf(stderr, "crash_child: unknown mode %s\n", mode);

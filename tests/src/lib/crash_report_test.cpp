@@ -121,6 +121,10 @@ TEST(CrashCapture, EachWayOfDyingLeavesOneReportNamingTheCodeThatDied)
         {"abort", SIGABRT, "signal", "SIGABRT", "Aborted", "crash_child_call_abort", "abort", false},
         {"throw", SIGABRT, "exception", "(anonymous namespace)::DistinctiveFailure", "the distinctive failure",
          "crash_child_throw_distinctive", "throw", true},
+        // Not a std::exception: its type, and no message.
+        {"throw-number", SIGABRT, "exception", "int", "", "crash_child_throw_a_number", "throw a number", true},
+        // Terminate without an exception ends in abort, reported as such.
+        {"terminate", SIGABRT, "signal", "SIGABRT", "Aborted", "crash_child_call_terminate", nullptr, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
