@@ -30,5 +30,7 @@ inline constexpr QLatin1StringView kWipePrefix = QLatin1StringView("orvik.deskto
 // Session store.
 inline constexpr QLatin1StringView kLastTranscript = QLatin1StringView("orvik_last_transcript");
 inline constexpr QLatin1StringView kLastTranscriptTime = QLatin1StringView("orvik_last_transcript_time");
+// Set once the opening of the app has been counted in this run.
+inline constexpr QLatin1StringView kAppOpenedTracked = QLatin1StringView("orvik_app_opened_tracked");
 
 }  // namespace orvik::ui::keys

@@ -187,6 +187,12 @@ void MainController::applyConsent(const ConsentRecord &record)
     const bool decided = record.decidedAt.has_value();
     reporting_->startReporting(decided && record.usageAnalyticsOptedIn, decided && record.crashReportsOptedIn);
     crashReports_.forward(record);
+    // How often the app is opened: once per run, the first time analytics
+    // is allowed in it (a rebuilt window is the same run).
+    if (reporting_->analytics() && !session_.getItem(keys::kAppOpenedTracked)) {
+        session_.setItem(keys::kAppOpenedTracked, QStringLiteral("1"));
+        reporting_->track(QStringLiteral("app_opened"));
+    }
 }
 
 void MainController::finishStartup()
@@ -330,7 +336,7 @@ void MainController::runErrorAction(ErrorAction action)
             break;
         }
         card_.error.reset();
-        retryTranscription();
+        runDetached(retryTranscription());
         break;
     case ErrorAction::RetryMicrophone:
         if (auto probe = audioInputOpener(AudioInput::fromEnvironment())(); probe) {
@@ -506,7 +512,7 @@ void MainController::connectEngine()
     connect(engine, &DictationEngine::recordingStopped, this, &MainController::markRecordingStopped);
     connect(engine, &DictationEngine::chunkTranscribed, this, &MainController::recordChunkTiming);
     connect(engine, &DictationEngine::resultReady, this,
-            [this](const DictationResult &result) { deliverResult(result); });
+            [this](const DictationResult &result) { runDetached(deliverResult(result)); });
     connect(engine, &DictationEngine::noResult, this, &MainController::onNoResult);
     connect(engine, &DictationEngine::failed, this, &MainController::onError);
     connect(engine, &DictationEngine::recordingEnded, this, &MainController::onRecordingEnded);
@@ -683,6 +689,8 @@ void MainController::commitDictation(const QString &text)
 {
     previous_.reset();  // nothing to restore once a dictation has landed
     setTranscript(text, nowIso(), QString());
+    // Which mode is used, never what was said.
+    reporting_->track(QStringLiteral("dictation_completed"), {{QStringLiteral("mode"), settings_.mode}});
     card_.liveSettled.clear();
     card_.livePartial = text;
     card_.error.reset();
