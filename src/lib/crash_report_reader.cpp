@@ -1,6 +1,5 @@
 #include "src/lib/crash_report_reader.h"
 
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,16 +11,20 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <dwarf.h>
+#include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace orvik::native {
 
@@ -259,28 +262,102 @@ public:
             dwfl_report_end(dwfl_, nullptr, nullptr);
     }
 
-    void name(CrashFrame &frame, std::uint64_t lookup) const
+    // The frames at one address: the function the address is in, and before
+    // it, innermost first, each call inlined into it there. Unknown parts
+    // stay empty.
+    QList<CrashFrame> frames_at(const CrashFrame &at, std::uint64_t lookup) const
     {
-        if (dwfl_ == nullptr)
-            return;
-        Dwfl_Module *module = dwfl_addrmodule(dwfl_, lookup);
+        QList<CrashFrame> frames{at};
+        Dwfl_Module *module = dwfl_ != nullptr ? dwfl_addrmodule(dwfl_, lookup) : nullptr;
         if (module == nullptr)
-            return;
+            return frames;
+        CrashFrame &outer = frames.first();
         if (const char *symbol = dwfl_module_addrname(module, lookup)) {
             // Without the symbol's version ("@@GLIBC_2.34"): no C++ name has an '@'.
-            const char *at = std::strchr(symbol, '@');
-            frame.function = demangle(at == nullptr ? QByteArray(symbol) : QByteArray(symbol, at - symbol));
+            const char *version = std::strchr(symbol, '@');
+            outer.function = demangle(version == nullptr ? QByteArray(symbol) : QByteArray(symbol, version - symbol));
         }
         if (Dwfl_Line *line = dwfl_module_getsrc(module, lookup)) {
             int number = 0;
             if (const char *source = dwfl_lineinfo(line, nullptr, &number, nullptr, nullptr, nullptr)) {
-                frame.file = QString::fromUtf8(source);
-                frame.line = number;
+                outer.file = QString::fromUtf8(source);
+                outer.line = number;
             }
         }
+        QList<CrashFrame> inlined = inlined_calls(module, lookup, outer);
+        if (inlined.isEmpty())
+            return frames;
+        return inlined;
     }
 
 private:
+    // The inlined calls at `lookup`, innermost first, followed by `outer`
+    // with the line of the outermost call; empty when nothing is inlined
+    // there. The innermost keeps the line `outer` was given.
+    static QList<CrashFrame> inlined_calls(Dwfl_Module *module, std::uint64_t lookup, CrashFrame outer)
+    {
+        Dwarf_Addr bias = 0;
+        Dwarf_Die *unit = dwfl_module_addrdie(module, lookup, &bias);
+        if (unit == nullptr)
+            return {};
+        Dwarf_Die *scopes = nullptr;
+        const int count = dwarf_getscopes(unit, lookup - bias, &scopes);
+        if (count <= 0)
+            return {};
+        Dwarf_Files *files = nullptr;
+        std::size_t file_count = 0;
+        if (dwarf_getsrcfiles(unit, &files, &file_count) != 0)
+            files = nullptr;
+        QList<CrashFrame> frames;
+        QString file = outer.file;
+        int line = outer.line;
+        for (int i = 0; i < count; ++i) {
+            Dwarf_Die *scope = &scopes[i];
+            const int tag = dwarf_tag(scope);
+            if (tag == DW_TAG_subprogram)
+                break;
+            if (tag != DW_TAG_inlined_subroutine)
+                continue;
+            CrashFrame frame = outer;
+            frame.function = die_name(scope);
+            frame.file = file;
+            frame.line = line;
+            frames.append(frame);
+            // Where it was inlined is the line of the frame around it.
+            Dwarf_Attribute attribute;
+            Dwarf_Word value = 0;
+            file.clear();
+            line = 0;
+            if (files != nullptr && dwarf_formudata(dwarf_attr(scope, DW_AT_call_file, &attribute), &value) == 0 &&
+                value < file_count) {
+                if (const char *name = dwarf_filesrc(files, value, nullptr, nullptr))
+                    file = QString::fromUtf8(name);
+            }
+            if (dwarf_formudata(dwarf_attr(scope, DW_AT_call_line, &attribute), &value) == 0 && value <= INT_MAX)
+                line = static_cast<int>(value);
+        }
+        std::free(scopes);
+        if (frames.isEmpty())
+            return {};
+        outer.file = file;
+        outer.line = line;
+        frames.append(outer);
+        return frames;
+    }
+
+    // The inlined function's full name: its linkage name demangled, or else
+    // its plain name.
+    static QString die_name(Dwarf_Die *die)
+    {
+        Dwarf_Attribute attribute;
+        for (const unsigned int name : {DW_AT_linkage_name, DW_AT_MIPS_linkage_name}) {
+            if (const char *linkage = dwarf_formstring(dwarf_attr_integrate(die, name, &attribute)))
+                return demangle(QByteArray(linkage));
+        }
+        const char *plain = dwarf_diename(die);
+        return plain != nullptr ? QString::fromUtf8(plain) : QString();
+    }
+
     Dwfl *dwfl_ = nullptr;
     QSet<QString> reported_;
 };
@@ -468,7 +545,6 @@ CrashReport symbolise_crash_report(const QString &id, const RawCrashReport &raw)
     }
 
     OfflineSymbols symbols;
-    QList<const CrashMapping *> placed;
     for (const std::uint64_t address : raw.frames) {
         CrashFrame frame;
         frame.address = address;
@@ -483,14 +559,17 @@ CrashReport symbolise_crash_report(const QString &id, const RawCrashReport &raw)
         report.frames.append(frame);
     }
     symbols.finish_reporting();
-    for (qsizetype i = 0; i < report.frames.size(); ++i) {
-        CrashFrame &frame = report.frames[i];
-        if (frame.module.isEmpty())
+    QList<CrashFrame> placed = std::exchange(report.frames, {});
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const CrashFrame &frame = placed[i];
+        if (frame.module.isEmpty()) {
+            report.frames.append(frame);
             continue;
+        }
         // Frames other than the faulting instruction hold return addresses:
         // the call is the instruction before.
         const bool exact = raw.kind == RawCrashReport::Kind::Signal && i == 0;
-        symbols.name(frame, exact || frame.address == 0 ? frame.address : frame.address - 1);
+        report.frames.append(symbols.frames_at(frame, exact || frame.address == 0 ? frame.address : frame.address - 1));
     }
     return report;
 }

@@ -27,9 +27,15 @@ public:
 int *volatile g_nowhere = nullptr;
 
 // The sanitizer build must let the write fault for real, not report it.
+// The store is inlined, so the report must name both functions.
+__attribute__((always_inline, no_sanitize("undefined"))) inline void crash_child_store_inline(int *target, int value)
+{
+    *target = value;  // crash line: inlined store
+}
+
 __attribute__((noinline, no_sanitize("undefined"))) void crash_child_write_through_null()
 {
-    *g_nowhere = 42;  // crash line: null write
+    crash_child_store_inline(g_nowhere, 42);  // crash line: null write
     std::puts("still alive");
 }
 

@@ -110,21 +110,24 @@ TEST(CrashCapture, EachWayOfDyingLeavesOneReportNamingTheCodeThatDied)
         const char *kind;
         const char *type;
         const char *message;
-        const char *function;  // expected among the frames, with its file
-        const char *line;      // the marked line that frame must name, or none
-        bool innermost;        // the function is the first frame
+        const char *function;   // expected among the frames, with its file
+        const char *line;       // the marked line that frame must name, or none
+        const char *innermost;  // what the first frame must be, when known
     } cases[] = {
+        // The faulting store is inlined: its own frame comes first.
         {"null-write", SIGSEGV, "signal", "SIGSEGV", "Segmentation fault", "crash_child_write_through_null",
-         "null write", true},
+         "null write", "crash_child_store_inline"},
         // Only an alternate stack leaves room to write this one.
-        {"overflow", SIGSEGV, "signal", "SIGSEGV", "Segmentation fault", "crash_child_recurse_forever", nullptr, true},
-        {"abort", SIGABRT, "signal", "SIGABRT", "Aborted", "crash_child_call_abort", "abort", false},
+        {"overflow", SIGSEGV, "signal", "SIGSEGV", "Segmentation fault", "crash_child_recurse_forever", nullptr,
+         "crash_child_recurse_forever"},
+        {"abort", SIGABRT, "signal", "SIGABRT", "Aborted", "crash_child_call_abort", "abort", nullptr},
         {"throw", SIGABRT, "exception", "(anonymous namespace)::DistinctiveFailure", "the distinctive failure",
-         "crash_child_throw_distinctive", "throw", true},
+         "crash_child_throw_distinctive", "throw", "crash_child_throw_distinctive"},
         // Not a std::exception: its type, and no message.
-        {"throw-number", SIGABRT, "exception", "int", "", "crash_child_throw_a_number", "throw a number", true},
+        {"throw-number", SIGABRT, "exception", "int", "", "crash_child_throw_a_number", "throw a number",
+         "crash_child_throw_a_number"},
         // Terminate without an exception ends in abort, reported as such.
-        {"terminate", SIGABRT, "signal", "SIGABRT", "Aborted", "crash_child_call_terminate", nullptr, false},
+        {"terminate", SIGABRT, "signal", "SIGABRT", "Aborted", "crash_child_call_terminate", nullptr, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
@@ -152,10 +155,10 @@ TEST(CrashCapture, EachWayOfDyingLeavesOneReportNamingTheCodeThatDied)
 
         const CrashFrame *frame = frame_of(report, QLatin1StringView(c.function));
         ASSERT_NE(frame, nullptr) << describe(report);
-        if (c.innermost) {
+        if (c.innermost != nullptr) {
             // Nothing of the capture itself (handler, trampoline, runtime's
             // throw and terminate) comes before the code that died.
-            EXPECT_EQ(frame, &report.frames.first()) << describe(report);
+            EXPECT_TRUE(report.frames.first().function.contains(QLatin1StringView(c.innermost))) << describe(report);
         }
         EXPECT_TRUE(frame->file.endsWith(QStringLiteral("tests/src/lib/crash_child.cpp"))) << describe(report);
         if (c.line != nullptr) {
@@ -468,11 +471,20 @@ TEST_F(CrashReportCommandsTest, APendingReportIsListedWithItsFramesAndDiscardedT
     EXPECT_GE(time.toSecsSinceEpoch(), run.started);
     EXPECT_LE(time.toSecsSinceEpoch(), run.ended);
 
-    const QJsonObject innermost = report["frames"].toArray()[0].toObject();
+    // The inlined store, then the function it was inlined into, at the
+    // same address.
+    const QJsonArray frames = report["frames"].toArray();
+    ASSERT_GE(frames.size(), 2);
+    const QJsonObject innermost = frames[0].toObject();
     EXPECT_EQ(innermost.keys(), (QStringList{"address", "file", "function", "line", "module", "offset"}));
-    EXPECT_TRUE(innermost["function"].toString().contains("crash_child_write_through_null"));
+    EXPECT_TRUE(innermost["function"].toString().contains("crash_child_store_inline"));
     EXPECT_TRUE(innermost["file"].toString().endsWith("crash_child.cpp"));
-    EXPECT_EQ(innermost["line"], child_line("null write"));
+    EXPECT_EQ(innermost["line"], child_line("inlined store"));
+    const QJsonObject caller = frames[1].toObject();
+    EXPECT_TRUE(caller["function"].toString().contains("crash_child_write_through_null"));
+    EXPECT_EQ(caller["line"], child_line("null write"));
+    EXPECT_EQ(caller["address"], innermost["address"]);
+    EXPECT_EQ(caller["module"], innermost["module"]);
     EXPECT_TRUE(innermost["address"].toString().startsWith("0x"));
     EXPECT_TRUE(innermost["offset"].toString().startsWith("0x"));
     bool address_ok = false;
