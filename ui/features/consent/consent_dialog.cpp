@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -34,25 +35,23 @@ QLabel *bold(const QString &text, QWidget *parent, qreal scale = 1.0)
     return label;
 }
 
-// A heading and its items, each behind its mark (✓ collected, ✗ not).
-QWidget *itemList(const QString &heading, const QStringList &items, const QString &mark, QWidget *parent)
+// A heading and its items, each behind its mark (✓ collected, ✗ not), in
+// the dialog's own column: a wrapped item then keeps its full height.
+void addItemList(QVBoxLayout *column, const QString &heading, const QStringList &items, const QString &mark,
+                 QWidget *parent)
 {
-    auto *list = new QWidget(parent);
-    list->setAccessibleName(heading);
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(bold(heading, list));
-    for (const QString &item : items) {
-        auto *row = new QHBoxLayout;
-        auto *markLabel = new QLabel(mark, list);
+    column->addWidget(bold(heading, parent));
+    auto *rows = new QGridLayout;
+    rows->setHorizontalSpacing(6);
+    rows->setVerticalSpacing(2);
+    rows->setColumnStretch(1, 1);
+    for (int row = 0; row < items.size(); ++row) {
+        auto *markLabel = new QLabel(mark, parent);
         markLabel->setAccessibleName(QString());
-        row->addWidget(markLabel, 0, Qt::AlignTop);
-        QLabel *text = wrapped(item, list);
-        row->addWidget(text, 1);
-        column->addLayout(row);
+        rows->addWidget(markLabel, row, 0, Qt::AlignTop);
+        rows->addWidget(wrapped(items[row], parent), row, 1);
     }
-    return list;
+    column->addLayout(rows);
 }
 
 }  // namespace
@@ -89,13 +88,13 @@ ConsentDialog::ConsentDialog(const i18n::Translator &texts, ConsentChoices initi
     column->addLayout(top);
 
     column->addWidget(wrapped(t("consent.intro"), this));
-    column->addWidget(itemList(t("consent.collects"),
-                               {t("consent.collects_modes"), t("consent.collects_opens"), t("consent.collects_stacks")},
-                               QStringLiteral("✓"), this));
-    column->addWidget(itemList(
-        t("consent.not_collected"),
+    addItemList(column, t("consent.collects"),
+                {t("consent.collects_modes"), t("consent.collects_opens"), t("consent.collects_stacks")},
+                QStringLiteral("✓"), this);
+    addItemList(
+        column, t("consent.not_collected"),
         {t("consent.not_collected_audio"), t("consent.not_collected_transcripts"), t("consent.not_collected_personal")},
-        QStringLiteral("✗"), this));
+        QStringLiteral("✗"), this);
 
     const auto addSwitch = [&](const char *label, const char *hint, const char *objectName, bool on) {
         auto *box = new QCheckBox(t(label), this);
@@ -151,6 +150,10 @@ ConsentDialog::ConsentDialog(const i18n::Translator &texts, ConsentChoices initi
 
 void ConsentDialog::showEvent(QShowEvent *event)
 {
+    // Sized by the text wrapped at the dialog's fixed width; the default
+    // sizing measures the height at the unwrapped width and cuts lines off.
+    if (QLayout *column = layout(); column && column->hasHeightForWidth())
+        resize(width(), column->totalHeightForWidth(width()));
     QDialog::showEvent(event);
     // The countdown runs from the moment the dialog is first on screen.
     if (secondsLeft_ == kCountdownSeconds && !countdown_.isActive())

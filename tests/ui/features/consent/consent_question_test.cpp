@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -185,6 +186,7 @@ TEST(ConsentDialog, ThePrimaryButtonCountsDownThenTakesTheKeyboard)
         EXPECT_EQ(primary->text(), c.counting.arg(3));
         EXPECT_FALSE(primary->isEnabled());
         dialog.open();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_TRUE(dialog.grab().save(shots.filePath(QStringLiteral("consent-counting-%1.png").arg(locale))));
         ASSERT_TRUE(orvik::test::spin_until([&] { return dialog.secondsLeft() == 0; }));
         EXPECT_EQ(seen, (QStringList{c.counting.arg(2), c.counting.arg(1), c.ready})) << c.locale;
@@ -194,6 +196,12 @@ TEST(ConsentDialog, ThePrimaryButtonCountsDownThenTakesTheKeyboard)
 
         dialog.crashReportsSwitch()->click();
         EXPECT_EQ(primary->text(), c.accept);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << c.locale << ": cut off: " << qPrintable(label->text());
+        }
         EXPECT_TRUE(dialog.grab().save(shots.filePath(QStringLiteral("consent-ready-%1.png").arg(locale))));
         dialog.crashReportsSwitch()->click();
         EXPECT_EQ(primary->text(), c.ready);
