@@ -1,5 +1,6 @@
 #include "ui/features/app_rules/rewrite_opt_in_dialog.h"
 
+#include "ui/core/widgets/fit_height.h"
 #include "ui/core/widgets/view_style.h"
 
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ RewriteOptInDialog::RewriteOptInDialog(const i18n::Translator &texts, QWidget *p
     connect(details_, &QPushButton::toggled, this, [this, t](bool shown) {
         detailsText_->setVisible(shown);
         details_->setText(shown ? t("optin.hide_details") : t("optin.details"));
-        adjustSize();
+        fitHeightToWidth(this);
     });
     connect(accept_, &QPushButton::clicked, this, [this] {
         outcome_ = Outcome::Accepted;
@@ -85,6 +86,7 @@ void RewriteOptInDialog::keyPressEvent(QKeyEvent *event)
 
 void RewriteOptInDialog::showEvent(QShowEvent *event)
 {
+    fitHeightToWidth(this);
     QDialog::showEvent(event);
     accept_->setFocus(Qt::OtherFocusReason);
 }

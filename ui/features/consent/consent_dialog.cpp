@@ -1,6 +1,7 @@
 #include "ui/features/consent/consent_dialog.h"
 
 #include "ui/core/base/build_config.h"
+#include "ui/core/widgets/fit_height.h"
 #include "ui/core/widgets/view_style.h"
 
 #include <QCheckBox>
@@ -150,10 +151,7 @@ ConsentDialog::ConsentDialog(const i18n::Translator &texts, ConsentChoices initi
 
 void ConsentDialog::showEvent(QShowEvent *event)
 {
-    // Sized by the text wrapped at the dialog's fixed width; the default
-    // sizing measures the height at the unwrapped width and cuts lines off.
-    if (QLayout *column = layout(); column && column->hasHeightForWidth())
-        resize(width(), column->totalHeightForWidth(width()));
+    fitHeightToWidth(this);
     QDialog::showEvent(event);
     // The countdown runs from the moment the dialog is first on screen.
     if (secondsLeft_ == kCountdownSeconds && !countdown_.isActive())

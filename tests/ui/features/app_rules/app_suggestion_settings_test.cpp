@@ -274,6 +274,12 @@ TEST_F(AppSuggestionFixture, ScreenshotsInEnglishAndHebrew)
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QPushButton *>("optInDetails")->click();
         dialog->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->wordWrap())
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << language << ": cut off: " << qPrintable(label->text());
+        }
         EXPECT_TRUE(dialog->grab().save(
             dir.filePath(QStringLiteral("rewrite-opt-in-%1.png").arg(QLatin1StringView(language)))));
         dialog->reject();
