@@ -4,25 +4,29 @@
 // keys.
 //
 // How texts are put together:
-// - "{value}", "{action}", "{status}", "{used}" and "{quota}" are
-//   placeholders, filled by fillTemplate ("{value} ago", "{action} failed
-//   ({status}). ...", "{used} of {quota} min today").
+// - A sentence is one text, with named placeholders for what is set into it
+//   ("{value}", "{hotkey}", "{email}", "{count}", ...), filled by
+//   fillTemplate, so the word order belongs to each language. A value that
+//   is not the sentence's own language (a hotkey, an address, a version)
+//   goes in through Translator::embedded, as an isolate in right-to-left
+//   text.
 // - A counted text is a family of keys "key#<category>", one per plural
 //   form the language has (English one and other, Hebrew one, two and
 //   other, Russian one, few, many and other), read by Translator::plural
 //   with "{count}" filled. English may give "#other" alone when its text
 //   does not change with the number; a form may leave out "{count}" where
 //   the language spells the number out.
-// - A `_prefix`/`_suffix` pair surrounds a value and carries its own spacing
-//   ("Current hotkey " + hotkey + ". Activate to set a new one."), except
-//   history.empty.press_prefix/press_suffix, which are joined to the hotkey
-//   with single spaces like the hint row (slip.hint.press, hotkey,
-//   slip.hint.in_any_app).
+// - kNoText ("{none}") as a text means "no words here in this language".
+// - Messages the program keeps in English and compares (error reasons,
+//   statuses, sign-in messages: error.*, status.*, account.message.*) are
+//   shown through Translator::fromEnglish, which finds their key by the
+//   English text.
+// - The `_prefix`/`_suffix` pairs and the pieces of the first-run lessons
+//   are the spec's keys; the interface reads the whole-sentence templates
+//   beside them (history.empty.press, slip.hint.press_line,
+//   slip.onboarding.lesson_*, settings.hotkey.current_aria, ...).
 // - error.slip.audio_not_available starts with its own blank: it is appended
 //   directly to the body of a transcription card.
-// - The third first-run lesson reads slip.onboarding.text_lands, a blank, the
-//   emphasised slip.onboarding.where_typing, then slip.onboarding.copy_appears
-//   (which begins with the full stop).
 
 #include <span>
 #include <string_view>

@@ -1,4 +1,25 @@
 // Hebrew texts of the interface, by key.
+//
+// Glossary: one term per concept.
+//   dictation, to dictate   הכתבה, להכתיב          transcript       תמלול
+//   sign in, sign out       התחברות, התנתקות        session          התחברות ("the session expired":
+//                                                                    "תוקף ההתחברות פג")
+//   "for this session only" רק עד לסגירת האפליקציה  account          חשבון
+//   hotkey                  מקש קיצור               key combination  צירוף מקשים
+//   toggle (behaviour)      מתג                     hold             החזקה
+//   auto-stop on silence    עצירה אוטומטית כשיש שקט History          היסטוריה
+//   snippet                 קטע טקסט                dictionary, term מילון אישי, מונח
+//   rewrite                 ניסוח מחדש              rewrite option   אפשרות ניסוח
+//   app                     אפליקציה                clipboard        לוח
+//   paste, preview          הדבקה, תצוגה מקדימה     audio, recording שמע, הקלטה
+//   service, server         שירות, שרת              device, this PC  מכשיר, המחשב הזה
+//   output language         שפת הפלט                privacy          פרטיות
+// The user is addressed in the plural: "לחצו", "נסו", "שלכם". Buttons and
+// titles are nouns ("העתקה", "שמירה"). Minutes, hours and days are whole
+// words in the form their number takes ("דקה", "שתי דקות", "5 דקות"),
+// through Translator::plural; "דק׳" only in the daily quota. Latin names at
+// the start of a text (Orvik) are isolates (U+2068 ... U+2069), so the line
+// keeps its right-to-left direction.
 #include "ui/i18n/string_tables.h"
 
 namespace orvik::ui::i18n {
@@ -58,9 +79,9 @@ constexpr StringEntry kTexts[] = {
     {"autostart.label_login", "הפעלת Orvik בכניסה שלי למערכת"},
     {"autostart.label_windows", "הפעלת Orvik עם הפעלת Windows"},
     {"autostart.hint_available",
-     "כבוי כברירת מחדל — Orvik נרשם ביישומי ההפעלה של המערכת רק אחרי שמפעילים את האפשרות הזו."},
+     "כבוי כברירת מחדל — Orvik נרשם באפליקציות שנפתחות עם הכניסה למערכת רק אחרי שמפעילים את האפשרות הזו."},
     {"autostart.hint_unavailable",
-     "זמין רק באפליקציית Orvik למחשב — התצוגה המקדימה בדפדפן לא יכולה לנהל יישומי הפעלה."},
+     "זמין רק באפליקציית Orvik למחשב — התצוגה המקדימה בדפדפן לא יכולה לנהל את האפליקציות שנפתחות עם הכניסה למערכת."},
     {"autostart.failed", "לא ניתן היה לעדכן את הגדרת ההפעלה: {reason}"},
     {"backup.heading", "גיבוי פרופיל הקול"},
     {"backup.intro", "צרו קוד גיבוי כדי להעביר את פרופיל הקול שלכם למכשיר אחר. Orvik לא יכול לשחזר ביטוי סיסמה שאבד, "
@@ -418,7 +439,7 @@ constexpr StringEntry kTexts[] = {
     {"settings.language.mode_translate_label", "תרגום"},
     {"settings.language.mode_translate_description", "כותב בשפת הפלט שבחרתם."},
     {"settings.language.write_in", "שפת הפלט"},
-    {"settings.language.output_placeholder", "English"},
+    {"settings.language.output_placeholder", "אנגלית"},
     {"settings.language.output_hint", "בשימוש כשנבחר מצב תרגום."},
     {"settings.hotkey.heading", "מקש קיצור"},
     {"settings.hotkey.capture_aria", "הקישו עכשיו על צירוף המקשים, Escape לביטול"},

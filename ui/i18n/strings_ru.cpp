@@ -1,4 +1,22 @@
 // Russian texts of the interface, by key.
+//
+// Glossary: one term per concept.
+//   dictation, to dictate   диктовка, диктовать      transcript       расшифровка
+//   sign in, sign out       вход, выход (войти)      session          сеанс
+//   account                 аккаунт                  hotkey           горячая клавиша
+//   key combination         сочетание клавиш         toggle           переключение
+//   hold                    удержание                auto-stop        автоостановка
+//   History                 история                  snippet          фрагмент
+//   dictionary, term        личный словарь, термин   rewrite          переписывание, переписать
+//   rewrite option          вариант переписывания    app              приложение
+//   clipboard               буфер обмена             paste, preview   вставка, предпросмотр
+//   audio, recording        аудио, запись            privacy          конфиденциальность
+//   service, server         сервис, сервер           output language  язык вывода
+// The user is addressed formally ("вы", "нажмите", "попробуйте"); the app
+// does not speak of itself in the first person. A status agrees with what it
+// describes ("Сервис подключён"). Minutes, hours and days are whole words in
+// the form their number takes ("1 минуту назад", "2 минуты", "5 минут"),
+// through Translator::plural; "мин" only in the daily quota.
 #include "ui/i18n/string_tables.h"
 
 namespace orvik::ui::i18n {
@@ -114,7 +132,7 @@ constexpr StringEntry kTexts[] = {
     {"error.slip.action_open_settings", "Открыть настройки"},
     {"error.slip.action_check_again", "Проверить снова"},
     {"error.slip.audio_not_available",
-     " Записанный звук недоступен для повторной отправки, поэтому продиктуйте ещё раз."},
+     " Записанное аудио недоступно для повторной отправки, поэтому продиктуйте ещё раз."},
     {"error.http.401", "Сеанс истёк или недействителен. Войдите снова."},
     {"error.http.403", "У вашего аккаунта нет доступа к этой функции."},
     {"error.http.413", "Аудиофайл слишком большой. Попробуйте записать покороче."},
@@ -453,7 +471,7 @@ constexpr StringEntry kTexts[] = {
     {"settings.language.mode_translate_label", "Перевод"},
     {"settings.language.mode_translate_description", "Пишет на выбранном языке вывода."},
     {"settings.language.write_in", "Язык вывода"},
-    {"settings.language.output_placeholder", "English"},
+    {"settings.language.output_placeholder", "Английский"},
     {"settings.language.output_hint", "Используется, когда выбран режим «Перевод»."},
     {"settings.hotkey.heading", "Горячая клавиша"},
     {"settings.hotkey.capture_aria", "Нажмите сочетание клавиш сейчас, Escape — отмена"},
@@ -898,10 +916,10 @@ constexpr StringEntry kTexts[] = {
      "Не удалось сохранить словарь в этом месте. Выберите другую папку и попробуйте снова."},
     {"settings.words.cross", "×"},
     {"settings.snippets.intro", "Задайте фразу, которую можно произнести, и текст, в который она превратится. Скажите "
-                                "«мой email» — и Orvik напечатает ваш адрес; скажите «подпись» — и появится ваша "
+                                "«моя почта» — и Orvik напечатает ваш адрес; скажите «подпись» — и появится ваша "
                                 "подпись. Фразы распознаются как целые слова, в любом регистре."},
     {"settings.snippets.trigger", "Когда я говорю"},
-    {"settings.snippets.trigger_placeholder", "мой email"},
+    {"settings.snippets.trigger_placeholder", "моя почта"},
     {"settings.snippets.expansion", "Напечатать это"},
     {"settings.snippets.add", "Добавить фрагмент"},
     {"settings.snippets.saved", "Сохранённые фрагменты"},

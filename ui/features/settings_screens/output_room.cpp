@@ -24,7 +24,8 @@ QString pasteShortcut()
 // The steps a dictation takes to the user under a paste behaviour.
 QStringList flowSteps(const QString &behavior, const i18n::Translator &texts)
 {
-    const QString orvik = QStringLiteral("Orvik");
+    // The product's name keeps its own direction in a right-to-left flow.
+    const QString orvik = texts.embedded(QStringLiteral("Orvik"));
     if (behavior == QLatin1StringView("clipboard"))
         return {texts.t(QStringLiteral("settings.output.clipboard")),
                 i18n::fillTemplate(texts.t(QStringLiteral("settings.output.paste_manually")), QStringLiteral("{keys}"),

@@ -159,7 +159,8 @@ TEST_F(LanguageRooms, SwitchingTheInterfaceLanguageRetranslatesTheOpenRoom)
         Qt::LayoutDirection direction;
     } cases[] = {
         {"ru", "Проверить вставку", "Orvik → Активное приложение (автоввод)", Qt::LeftToRight},
-        {"he", "בדיקת הדבקה", "Orvik ← האפליקציה הפעילה (הקלדה אוטומטית)", Qt::RightToLeft},
+        // The product's name is an isolate in a right-to-left flow.
+        {"he", "בדיקת הדבקה", "\u2068Orvik\u2069 ← האפליקציה הפעילה (הקלדה אוטומטית)", Qt::RightToLeft},
         {"en", "Test paste", "Orvik → Active app (auto-typed)", Qt::LeftToRight},
     };
     openRoom("output");

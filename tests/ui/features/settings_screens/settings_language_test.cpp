@@ -1,0 +1,74 @@
+// The main window and every settings room with the interface in Hebrew and
+// in Russian: no visible text, placeholder or accessible name is English,
+// key names and names aside, and the Hebrew ones read right to left.
+
+#include "tests/support/bridge_helpers.h"
+#include "tests/support/fake_bridge.h"
+#include "ui/core/window/main_window.h"
+#include "ui/features/settings_screens/settings_catalogue.h"
+#include "ui/features/settings_screens/settings_screen.h"
+
+#include <QCoreApplication>
+
+#include "tests/ui/support/shown_texts.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvik::ui;
+using orvik::test::ShownText;
+
+namespace {
+
+// Names the interface shows as they are: the languages offered for
+// dictation, each by its own name; the Telegram bot's handle; and the word
+// in this test build's version (0.0.0-test).
+const QSet<QString> kAllowed{QStringLiteral("English"), QStringLiteral("Français"),  QStringLiteral("Español"),
+                             QStringLiteral("Deutsch"), QStringLiteral("Português"), QStringLiteral("OrvikBot"),
+                             QStringLiteral("test")};
+
+void expectTheInterfaceLanguage(QWidget *root, const char *locale, const QString &where)
+{
+    const QList<ShownText> shown = orvik::test::shownTexts(root);
+    EXPECT_GT(shown.size(), 3) << where.toStdString();
+    for (const ShownText &text : shown) {
+        EXPECT_EQ(orvik::test::foreignWords(text.text, kAllowed), QStringList())
+            << where.toStdString() << " " << text.where.toStdString() << ": " << text.text.toStdString();
+        const bool hebrew = std::ranges::any_of(text.text, [](QChar c) { return c.script() == QChar::Script_Hebrew; });
+        if (QLatin1StringView(locale) == QLatin1StringView("he") && hebrew) {
+            EXPECT_TRUE(text.rightToLeft)
+                << where.toStdString() << " " << text.where.toStdString() << ": " << text.text.toStdString();
+        }
+    }
+}
+
+}  // namespace
+
+TEST(SettingsLanguage, TheWindowAndEveryRoomSpeakHebrewAndRussian)
+{
+    for (const char *locale : {"he", "ru"}) {
+        SCOPED_TRACE(locale);
+        orvik::test::FakeBridge bridge;
+        MemoryStorage local, session;
+        DesktopSettings settings = defaultSettings();
+        settings.uiLanguage = QString::fromLatin1(locale);
+        saveSettings(local, settings);
+        MainWindowView view(&bridge, local, session);
+        view.resize(380, 560);
+        view.show();
+        ASSERT_TRUE(orvik::test::spin_until([&] { return !view.splashVisible(); }));
+        expectTheInterfaceLanguage(&view, locale, QStringLiteral("main window"));
+        view.openHistory();
+        expectTheInterfaceLanguage(&view, locale, QStringLiteral("History"));
+        view.back();
+
+        QStringList pages{QString()};
+        for (const SettingsRoom &room : settingsRooms())
+            pages << room.id;
+        for (const QString &room : pages) {
+            view.openSettings(room);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            expectTheInterfaceLanguage(&view, locale, room.isEmpty() ? QStringLiteral("settings home") : room);
+        }
+    }
+}
