@@ -12,6 +12,7 @@
 #include "ui/core/base/local_store.h"
 #include "ui/core/settings/settings.h"
 #include "ui/core/settings/settings_sync_client.h"
+#include "ui/features/consent/consent_record.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -55,6 +56,8 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
     {
         orvik::ui::LocalStore store(orvik::ui::LocalStore::defaultPath());
         orvik::ui::saveSettings(store, settings);
+        // The reporting question was answered on that earlier day too.
+        orvik::ui::writeConsentRecord(store, orvik::ui::decidedConsent(false, false));
         QNetworkAccessManager network;
         orvik::ui::SettingsSyncClient sync(network, backend.url());
         const auto synced = QCoro::waitFor(sync.updateSettings(backend.token(), orvik::ui::syncedSettingsOf(settings)));

@@ -12,6 +12,7 @@
 #include "ui/core/settings/settings.h"
 #include "ui/features/app_rules/rewrite_opt_in.h"
 #include "ui/features/catalogue/window_aware_settings.h"
+#include "ui/features/consent/consent_record.h"
 
 #include <QProcess>
 
@@ -57,6 +58,8 @@ TEST(RewriteSelection, TheRewriteReplacesTheSelectionInTheOtherApplicationAndThe
         orvik::ui::DesktopSettings settings = orvik::ui::defaultSettings();
         settings.backendUrl = url;
         orvik::ui::saveSettings(store, settings);
+        // The reporting question was answered on that earlier day too.
+        orvik::ui::writeConsentRecord(store, orvik::ui::decidedConsent(false, false));
         // Switched on earlier in the settings, after agreeing to rewrites.
         orvik::ui::acceptRewriteOptIn(store);
         orvik::ui::WindowAwareSettings rewrite;

@@ -15,6 +15,7 @@
 #include "ui/core/base/storage.h"
 #include "ui/core/window/main_window.h"
 #include "ui/features/compose/compose_dialog.h"
+#include "ui/features/consent/consent_record.h"
 #include "ui/features/dictionary/custom_dictionary.h"
 #include "ui/features/settings_screens/settings_screen.h"
 
@@ -100,6 +101,8 @@ protected:
                           {QStringLiteral("warnings"), QJsonArray{}}};
                   });
         saveTerms(local, {QStringLiteral("Dana")});
+        // Someone who answered the reporting question on an earlier day.
+        writeConsentRecord(local, decidedConsent(false, false));
     }
     ~ComposeWindowTest() override
     {

@@ -5,6 +5,7 @@
 #include "history_fixture.h"
 
 #include "ui/core/window/main_window.h"
+#include "ui/features/consent/consent_record.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -458,6 +459,8 @@ struct HistoryInTheWindow : ::testing::Test {
         DesktopSettings settings = defaultSettings();
         settings.storeHistory = true;
         saveSettings(local, settings);
+        // Someone who answered the reporting question on an earlier day.
+        writeConsentRecord(local, decidedConsent(false, false));
     }
     ~HistoryInTheWindow() override { qunsetenv("ORVIK_BACKEND_URL"); }
 };
