@@ -19,7 +19,7 @@ namespace orvik::test {
 struct ShownText {
     QString where;     // class and object name of the widget, and what of it
     QString text;      // as plain text, without the marks that only steer direction
-    bool rightToLeft;  // the direction its first strong letter gives it (isolates passed over)
+    bool rightToLeft;  // every renderer reads it right to left (see readsRightToLeft)
 };
 
 // `text` made plain, the direction marks and isolates kept.
@@ -30,6 +30,24 @@ inline QString plainText(const QString &text)
     QTextDocument document;
     document.setHtml(text);
     return document.toPlainText();
+}
+
+// Whether `text` reads right to left wherever Qt draws it. A plain label
+// takes the direction of its first strong letter outside isolates
+// (QString::isRightToLeft); a rich-text or selectable label, drawn by a
+// text document, takes it from the first strong letter even inside an
+// isolate. Both must say right to left.
+inline bool readsRightToLeft(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirL: return false;
+        case QChar::DirR:
+        case QChar::DirAL: return text.isRightToLeft();
+        default: break;
+        }
+    }
+    return false;
 }
 
 // `text` as the user reads it: rich text made plain, direction marks and
@@ -56,7 +74,7 @@ inline QList<ShownText> shownTexts(QWidget *root, const QSet<const QWidget *> &s
             QString::fromLatin1(widget->metaObject()->className()) + u'#' + widget->objectName() + u' ';
         const auto add = [&](const QString &what, const QString &text) {
             if (const QString plain = readableText(text); !plain.isEmpty())
-                shown.append({name + what, plain, plainText(text).isRightToLeft()});
+                shown.append({name + what, plain, readsRightToLeft(plainText(text))});
         };
         if (const auto *label = qobject_cast<QLabel *>(widget))
             add(QStringLiteral("text"), label->text());

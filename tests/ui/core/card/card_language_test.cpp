@@ -173,7 +173,8 @@ TEST(CardLanguage, HebrewLinesReadRightToLeftEvenWhenTheyStartWithAHotkey)
         for (const ShownText &text : orvik::test::shownTexts(hosted.card)) {
             const bool hebrew =
                 std::ranges::any_of(text.text, [](QChar c) { return c.script() == QChar::Script_Hebrew; });
-            if (hebrew) {
+            // Accessible names are read out, not drawn.
+            if (hebrew && !text.where.endsWith(QLatin1StringView("accessible name"))) {
                 EXPECT_TRUE(text.rightToLeft) << text.where.toStdString() << ": " << text.text.toStdString();
             }
         }

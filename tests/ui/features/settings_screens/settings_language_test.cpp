@@ -34,7 +34,9 @@ void expectTheInterfaceLanguage(QWidget *root, const char *locale, const QString
         EXPECT_EQ(orvik::test::foreignWords(text.text, kAllowed), QStringList())
             << where.toStdString() << " " << text.where.toStdString() << ": " << text.text.toStdString();
         const bool hebrew = std::ranges::any_of(text.text, [](QChar c) { return c.script() == QChar::Script_Hebrew; });
-        if (QLatin1StringView(locale) == QLatin1StringView("he") && hebrew) {
+        // Accessible names are read out, not drawn: their direction is the screen reader's.
+        const bool drawn = !text.where.endsWith(QLatin1StringView("accessible name"));
+        if (QLatin1StringView(locale) == QLatin1StringView("he") && hebrew && drawn) {
             EXPECT_TRUE(text.rightToLeft)
                 << where.toStdString() << " " << text.where.toStdString() << ": " << text.text.toStdString();
         }
