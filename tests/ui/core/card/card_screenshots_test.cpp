@@ -310,6 +310,18 @@ TEST(CardScreenshots, PreviewAndIndicator)
         view.show();
         EXPECT_TRUE(view.grab().save(dir.filePath(QStringLiteral("%1.png").arg(QString::fromLatin1(name)))));
     }
+    // The preview in the interface's language: a Hebrew window around a Hebrew and an English dictation.
+    for (const auto &[name, query] :
+         {std::pair{"preview-he-interface",
+                    "view=preview&previewText=%D7%A9%D7%9C%D7%95%D7%9D%2C%20%D7%A0%D7%93%D7%91%D7%A8"
+                    "%20%D7%9E%D7%97%D7%A8."},
+          std::pair{"preview-he-interface-english", "view=preview&previewText=Let%27s%20move%20the%20review."},
+          std::pair{"preview-he-interface-waiting", "view=preview"}}) {
+        PreviewView view(nullptr, QString::fromLatin1(query), i18n::Translator(QStringLiteral("he")));
+        view.resize(480, 260);
+        view.show();
+        EXPECT_TRUE(view.grab().save(dir.filePath(QStringLiteral("%1.png").arg(QString::fromLatin1(name)))));
+    }
     for (IndicatorPhase phase : {IndicatorPhase::Recording, IndicatorPhase::Processing, IndicatorPhase::Done}) {
         QImage stage(kIndicatorStageWidth * 2, kIndicatorStageHeight * 2, QImage::Format_ARGB32_Premultiplied);
         stage.fill(QColor(0x1B, 0x24, 0x30));
