@@ -154,6 +154,8 @@ constexpr StringEntry kTexts[] = {
     {"error.mic.step_other_settings", "פתחו את הגדרות המיקרופון של המערכת או הדפדפן."},
     {"error.mic.step_other_allow", "אפשרו ל-Orvik גישה למיקרופון."},
     {"error.mic.step_try_again", "חזרו לכאן ובחרו „נסו שוב”."},
+    {"error.slip.body_audio_not_available",
+     "‏{reason} ההקלטה אינה זמינה לשליחה חוזרת, לכן הכתיבו שוב."},
     {"error.reason.usage_limit", "הגעתם למגבלת השימוש. המתינו ונסו שוב."},
     {"error.reason.sign_in_again", "התחברו שוב ונסו שוב."},
     {"error.reason.upload_too_large", "ההקלטה גדולה מדי להעלאה. נסו הקלטה קצרה יותר."},
@@ -934,7 +936,8 @@ constexpr StringEntry kTexts[] = {
 // The Linux wording of texts that name the Windows key.
 constexpr StringEntry kLinuxTexts[] = {
     {"settings.hotkey.space_modifier", "את {key} צריך ללחוץ יחד עם Ctrl, Alt או Super."},
-    {"settings.hotkey.shift_warning", "‏{hotkey} יופעל בכל פעם שתקלידו את האות הגדולה {key} — הוסיפו Ctrl, Alt או "
+    {"settings.hotkey.shift_warning", "‏{hotkey} יופעל בכל פעם שתקלידו את האות הגדולה {key} — הוסיפו Ctrl, Alt "
+                                      "או "
                                       "Super."},
     {"settings.hotkey.space_modifier_suffix", " צריך לבוא יחד עם Ctrl, Alt או Super."},
     {"settings.hotkey.shift_warning_suffix", "הוסיפו Ctrl, Alt או Super."},

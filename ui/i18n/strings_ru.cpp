@@ -153,6 +153,8 @@ constexpr StringEntry kTexts[] = {
     {"error.mic.step_other_settings", "Откройте настройки микрофона в системе или браузере."},
     {"error.mic.step_other_allow", "Разрешите Orvik доступ к микрофону."},
     {"error.mic.step_try_again", "Вернитесь сюда и выберите «Повторить»."},
+    {"error.slip.body_audio_not_available",
+     "{reason} Записанное аудио недоступно для повторной отправки, поэтому продиктуйте ещё раз."},
     {"error.reason.usage_limit", "Достигнут лимит использования. Подождите и попробуйте снова."},
     {"error.reason.sign_in_again", "Войдите снова и повторите попытку."},
     {"error.reason.upload_too_large", "Аудио слишком большое для загрузки. Попробуйте записать покороче."},

@@ -93,7 +93,8 @@ ErrorCardTexts errorCardTexts(const DictationError &error, const i18n::Translato
     card.body = error.reason.trimmed().isEmpty() ? texts.t(QStringLiteral("error.slip.%1_body").arg(stem))
                                                  : shownMessage(error.reason, texts);
     if (error.variant == ErrorVariant::Transcription && !error.canRetry)
-        card.body += texts.t(QStringLiteral("error.slip.audio_not_available"));
+        card.body = i18n::fillTemplate(texts.t(QStringLiteral("error.slip.body_audio_not_available")),
+                                       QStringLiteral("{reason}"), card.body);
     card.actionLabel = texts.t(actionKey(errorAction(error)));
     if (error.variant == ErrorVariant::Microphone) {
         card.stepsTitle = texts.t(QStringLiteral("error.mic.title"));
