@@ -53,10 +53,12 @@ QString composeErrorText(const QString &message, const QString &fallbackKey, con
     if (text.contains(QLatin1StringView("could not dictate"), Qt::CaseInsensitive)) {
         const bool closed = text.endsWith(u'.') || text.endsWith(u'!') || text.endsWith(u'?');
         return i18n::fillTemplate(texts.t(QStringLiteral("compose.error.try_again")), QStringLiteral("{message}"),
-                                  closed ? text : text + u'.');
+                                  shownMessage(closed ? text : text + u'.', texts));
     }
+    // The reasons are sorted by their English words and shown in the
+    // interface language.
     if (advisesTheUser(text))
-        return text;
+        return shownMessage(text, texts);
     return texts.t(fallbackKey);
 }
 

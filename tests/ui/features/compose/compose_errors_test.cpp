@@ -95,6 +95,11 @@ TEST(ComposeErrors, TheAppsOwnTextsFollowTheInterfaceLanguage)
                                                       ComposeTarget::Goal, russian, HostPlatform::Linux);
     EXPECT_EQ(noAudio, russian.t(QStringLiteral("compose.error.no_audio")));
     EXPECT_NE(noAudio, kEnglish.t(QStringLiteral("compose.error.no_audio")));
+    // A reason the app words in English is shown in the interface language.
+    const i18n::Translator hebrew(QStringLiteral("he"), HostPlatform::Linux);
+    EXPECT_EQ(composeRecordingErrorText({Kind::Transcription, QStringLiteral("Transcription failed (429)")},
+                                        ComposeTarget::Content, hebrew, HostPlatform::Linux),
+              hebrew.t(QStringLiteral("error.reason.usage_limit")));
     // A refusal on macOS names the macOS setting.
     EXPECT_EQ(composeFailureText(QStringLiteral("NotAllowedError"), kEnglish, HostPlatform::Mac),
               QStringLiteral("How to allow microphone access. Open System Settings → Privacy & Security → "
