@@ -475,11 +475,13 @@ void MainController::registerDictationHotkey()
                    hotkeyFailed_ = true;
                    appendDiagnostic(QStringLiteral("hotkey registration failed: ") + result.error());
                    setHotkeyEntry(false, QStringLiteral("not_configured"),
-                                  QStringLiteral("Registration failed: ") + result.error());
+                                  i18n::fillTemplate(i18n::englishText(QStringLiteral(
+                                                         "settings.capabilities.reason.registration_failed")),
+                                                     QStringLiteral("{detail}"), result.error()));
                } else {
                    hotkeyRegistered_ = true;
                    setHotkeyEntry(true, QStringLiteral("available"),
-                                  QStringLiteral("Global hotkey is registered with the OS."));
+                                  i18n::englishText(QStringLiteral("settings.capabilities.reason.hotkey_registered")));
                    hotkeyListener_ = bridge_->listen(QStringLiteral("orvik:hotkey"), [this](const QJsonValue &payload) {
                        handleHotkey(payload.toString());
                    });
