@@ -904,7 +904,7 @@ constexpr StringEntry kTexts[] = {
      "שולח את מחסנית הקריאות אם Orvik קורס, עם גרסת האפליקציה ומערכת ההפעלה, בלי תוכן של הכתבות."},
     {"consent.change_later", "אפשר לשנות את הבחירות בהמשך בהגדרות ← פרטיות."},
     {"consent.policy", "למדיניות הפרטיות המלאה"},
-    {"consent.read_first", "נא לקרוא את הכתוב למעלה ({n})…"},
+    {"consent.read_first", "נא לקרוא ({n})…\u200f"},
     {"consent.accept_selected", "אישור הבחירות"},
     {"consent.continue_without", "המשך בלי לשתף"},
     {"consent.decline_all", "סירוב לכול"},

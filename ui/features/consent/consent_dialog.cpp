@@ -73,6 +73,11 @@ ConsentDialog::ConsentDialog(const i18n::Translator &texts, ConsentChoices initi
     auto *top = new QHBoxLayout;
     auto *heading = new QVBoxLayout;
     QLabel *wordmark = bold(QStringLiteral("Orvik"), this);
+    // A Latin word keeps to the side its script starts from unless told:
+    // it goes to the interface's leading side, like the title under it.
+    wordmark->setWordWrap(false);
+    wordmark->setAlignment((texts.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                           Qt::AlignAbsolute | Qt::AlignVCenter);
     wordmark->setObjectName(QStringLiteral("consentWordmark"));
     heading->addWidget(wordmark);
     QLabel *title = bold(t("consent.title"), this, 1.15);

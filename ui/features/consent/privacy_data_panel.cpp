@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvik::ui {
@@ -100,6 +102,16 @@ void PrivacyDataPanel::setConfirming(bool confirming)
         setMessage(status_, QString());
         setMessage(failure_, QString());
         confirm_->setFocus(Qt::OtherFocusReason);
+        // In a scrolled room the confirmation may open below the fold: it
+        // is brought into view once it has been laid out.
+        QTimer::singleShot(0, confirmation_, [this] {
+            for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    area->ensureWidgetVisible(confirmation_, 0, 8);
+                    break;
+                }
+            }
+        });
         QAccessibleEvent shown(confirmation_, QAccessible::Alert);
         QAccessible::updateAccessibility(&shown);
     } else {

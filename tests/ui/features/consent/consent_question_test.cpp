@@ -168,8 +168,9 @@ TEST(ConsentDialog, ThePrimaryButtonCountsDownThenTakesTheKeyboard)
     const DialogCase cases[] = {
         {"en", QStringLiteral("Please read above (%1)…"), QStringLiteral("Continue without sharing"),
          QStringLiteral("Accept selected")},
-        {"he", QStringLiteral("נא לקרוא את הכתוב למעלה (%1)…"), QStringLiteral("המשך בלי לשתף"),
-         QStringLiteral("אישור הבחירות")},
+        {"he", QStringLiteral("נא לקרוא (%1)…\u200f"), QStringLiteral("המשך בלי לשתף"), QStringLiteral("אישור הבחירות")},
+        {"ru", QStringLiteral("Прочитайте текст выше (%1)…"), QStringLiteral("Продолжить без отправки данных"),
+         QStringLiteral("Принять выбранное")},
     };
     const QDir shots(QStringLiteral(ORVIK_SCREENSHOT_DIR));
     ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
@@ -185,6 +186,7 @@ TEST(ConsentDialog, ThePrimaryButtonCountsDownThenTakesTheKeyboard)
         QObject::connect(&dialog, &ConsentDialog::countdownTicked, [&] { seen.append(primary->text()); });
         EXPECT_EQ(primary->text(), c.counting.arg(3));
         EXPECT_FALSE(primary->isEnabled());
+        EXPECT_LE(dialog.minimumSizeHint().width(), dialog.width()) << c.locale << ": wider than the window";
         dialog.open();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_TRUE(dialog.grab().save(shots.filePath(QStringLiteral("consent-counting-%1.png").arg(locale))));
@@ -194,6 +196,7 @@ TEST(ConsentDialog, ThePrimaryButtonCountsDownThenTakesTheKeyboard)
         EXPECT_TRUE(primary->hasFocus() || QApplication::focusWidget() == primary) << c.locale;
         EXPECT_EQ(primary->accessibleName(), c.ready);
 
+        EXPECT_LE(dialog.minimumSizeHint().width(), dialog.width()) << c.locale << ": wider than the window";
         dialog.crashReportsSwitch()->click();
         EXPECT_EQ(primary->text(), c.accept);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
