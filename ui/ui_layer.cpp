@@ -17,19 +17,21 @@ UiLayer::UiLayer(bridge::Bridge &bridge) : bridge_(bridge) {}
 
 UiLayer::~UiLayer() = default;
 
+i18n::Translator UiLayer::interfaceTexts()
+{
+    // The overlays speak the interface language the settings hold when they are built.
+    if (!local_)
+        local_ = std::make_unique<LocalStore>(LocalStore::defaultPath());
+    return i18n::Translator(i18n::resolveLocale(loadSettings(*local_).uiLanguage, i18n::systemLanguageTag()));
+}
+
 QWidget *UiLayer::create_view(const QString &label, const QString &query)
 {
     const QString view = QUrlQuery(query).queryItemValue(QStringLiteral("view"));
-    if (view == QLatin1StringView("preview")) {
-        // The preview speaks the interface language the settings hold now.
-        if (!local_)
-            local_ = std::make_unique<LocalStore>(LocalStore::defaultPath());
-        const QString language = loadSettings(*local_).uiLanguage;
-        return new PreviewView(&bridge_, query,
-                               i18n::Translator(i18n::resolveLocale(language, i18n::systemLanguageTag())));
-    }
+    if (view == QLatin1StringView("preview"))
+        return new PreviewView(&bridge_, query, interfaceTexts());
     if (view == QLatin1StringView("recording-indicator")) {
-        auto *indicator = new RecordingIndicatorView(&bridge_);
+        auto *indicator = new RecordingIndicatorView(&bridge_, interfaceTexts());
         auto *motion = new MotionPreference(indicator);
         indicator->setReducedMotion(motion->reducedMotion());
         QObject::connect(motion, &MotionPreference::reducedMotionChanged, indicator,

@@ -3,6 +3,7 @@
 // host, each talking to the native layer only through the bridge.
 
 #include "bridge/bridge.h"
+#include "ui/i18n/translator.h"
 
 #include <memory>
 
@@ -21,8 +22,11 @@ public:
     bridge::Bridge &bridge() { return bridge_; }
 
 private:
+    // The translator of the interface language the settings hold now.
+    i18n::Translator interfaceTexts();
+
     bridge::Bridge &bridge_;
-    std::unique_ptr<LocalStore> local_;  // opened with the first main view
+    std::unique_ptr<LocalStore> local_;  // opened with the first view that needs the settings
 };
 
 }  // namespace orvik::ui

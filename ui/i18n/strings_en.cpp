@@ -133,6 +133,8 @@ constexpr StringEntry kTexts[] = {
     {"error.mic.step_other_settings", "Open your system or browser microphone settings."},
     {"error.mic.step_other_allow", "Allow microphone access for Orvik."},
     {"error.mic.step_try_again", "Come back here and select “Try again”."},
+    {"indicator.listening", "Orvik is listening"},
+    {"indicator.processing", "Orvik is processing"},
     {"settings.capabilities.reason.hotkey_registered", "Global hotkey is registered with the OS."},
     {"settings.capabilities.reason.registration_failed", "Registration failed: {detail}"},
     {"error.slip.body_audio_not_available",

@@ -154,6 +154,8 @@ constexpr StringEntry kTexts[] = {
     {"error.mic.step_other_settings", "פתחו את הגדרות המיקרופון של המערכת או הדפדפן."},
     {"error.mic.step_other_allow", "אפשרו ל-Orvik גישה למיקרופון."},
     {"error.mic.step_try_again", "חזרו לכאן ובחרו „נסו שוב”."},
+    {"indicator.listening", "‏⁨Orvik⁩ מקשיב"},
+    {"indicator.processing", "‏⁨Orvik⁩ מעבד את ההקלטה"},
     {"settings.capabilities.reason.hotkey_registered", "מקש הקיצור הגלובלי רשום במערכת."},
     {"settings.capabilities.reason.registration_failed", "הרישום נכשל: {detail}"},
     {"error.slip.body_audio_not_available",

@@ -153,6 +153,8 @@ constexpr StringEntry kTexts[] = {
     {"error.mic.step_other_settings", "Откройте настройки микрофона в системе или браузере."},
     {"error.mic.step_other_allow", "Разрешите Orvik доступ к микрофону."},
     {"error.mic.step_try_again", "Вернитесь сюда и выберите «Повторить»."},
+    {"indicator.listening", "Orvik слушает"},
+    {"indicator.processing", "Orvik обрабатывает запись"},
     {"settings.capabilities.reason.hotkey_registered", "Глобальная горячая клавиша зарегистрирована в системе."},
     {"settings.capabilities.reason.registration_failed", "Не удалось зарегистрировать: {detail}"},
     {"error.slip.body_audio_not_available",

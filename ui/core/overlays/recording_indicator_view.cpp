@@ -10,21 +10,26 @@ namespace {
 
 constexpr int kFrameMs = 16;
 
-QString accessibleNameOf(IndicatorPhase phase)
+}  // namespace
+
+QString RecordingIndicatorView::accessibleNameOf(IndicatorPhase phase) const
 {
     switch (phase) {
-    case IndicatorPhase::Recording: return QStringLiteral("Orvik is listening");
-    case IndicatorPhase::Processing: return QStringLiteral("Orvik is processing");
+    case IndicatorPhase::Recording: return texts_.t(QStringLiteral("indicator.listening"));
+    case IndicatorPhase::Processing: return texts_.t(QStringLiteral("indicator.processing"));
     case IndicatorPhase::Done:
     case IndicatorPhase::Hidden: break;
     }
     return QString();
 }
 
-}  // namespace
-
 RecordingIndicatorView::RecordingIndicatorView(bridge::Bridge *bridge, QWidget *parent)
-    : QWidget(parent), bridge_(bridge)
+    : RecordingIndicatorView(bridge, i18n::Translator(QStringLiteral("en")), parent)
+{
+}
+
+RecordingIndicatorView::RecordingIndicatorView(bridge::Bridge *bridge, i18n::Translator texts, QWidget *parent)
+    : QWidget(parent), bridge_(bridge), texts_(std::move(texts))
 {
     setObjectName(QStringLiteral("recordingIndicator"));
     setFixedSize(kIndicatorStageWidth, kIndicatorStageHeight);

@@ -4,6 +4,7 @@
 
 #include "bridge/bridge.h"
 #include "ui/core/overlays/indicator_drawing.h"
+#include "ui/i18n/translator.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -16,6 +17,8 @@ class RecordingIndicatorView : public QWidget {
 public:
     // Without a bridge (no native layer) the view stays in "recording".
     explicit RecordingIndicatorView(bridge::Bridge *bridge, QWidget *parent = nullptr);
+    // The same, its accessible names in the interface language of `texts`.
+    RecordingIndicatorView(bridge::Bridge *bridge, i18n::Translator texts, QWidget *parent = nullptr);
     ~RecordingIndicatorView() override;
 
     IndicatorPhase phase() const { return phase_; }
@@ -37,7 +40,10 @@ protected:
 private:
     void updateAnimation();
 
+    QString accessibleNameOf(IndicatorPhase phase) const;
+
     bridge::Bridge *bridge_;
+    i18n::Translator texts_;
     bridge::ListenerId listener_ = 0;
     IndicatorPhase phase_ = IndicatorPhase::Recording;
     bool reducedMotion_ = false;

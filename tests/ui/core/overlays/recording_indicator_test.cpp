@@ -58,6 +58,16 @@ void sendPhase(test::FakeBridge &bridge, const QJsonValue &payload)
 
 }  // namespace
 
+TEST(RecordingIndicatorView, NamesItsPhaseInTheInterfaceLanguage)
+{
+    test::FakeBridge bridge;
+    const i18n::Translator russian(QStringLiteral("ru"));
+    RecordingIndicatorView view(&bridge, russian);
+    EXPECT_EQ(view.accessibleName(), QStringLiteral("Orvik слушает"));
+    sendPhase(bridge, QStringLiteral("processing"));
+    EXPECT_EQ(view.accessibleName(), QStringLiteral("Orvik обрабатывает запись"));
+}
+
 TEST(RecordingIndicatorView, FollowsTheAnnouncedPhaseAndIgnoresAnythingElse)
 {
     test::FakeBridge bridge;
