@@ -13,6 +13,7 @@
 #include "ui/core/service/bridge_call.h"
 #include "ui/core/settings/settings_sync_client.h"
 #include "ui/core/window/main_window.h"
+#include "ui/features/consent/consent_record.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -65,6 +66,8 @@ TEST(HistoryDictation, ADictationIsFoundInHistoryAndAnEarlierOneUsedAgain)
     settings.pasteBehavior = QStringLiteral("clipboard");
     settings.backendUrl = backend.url();
     ui::saveSettings(local, settings);
+    // The reporting question was answered when Orvik was set up.
+    ui::writeConsentRecord(local, ui::decidedConsent(false, false));
     {
         QNetworkAccessManager network;
         ui::SettingsSyncClient sync(network, backend.url());
