@@ -168,7 +168,8 @@ TEST(ConsentDialog, ThePrimaryButtonCountsDownThenTakesTheKeyboard)
     const DialogCase cases[] = {
         {"en", QStringLiteral("Please read above (%1)…"), QStringLiteral("Continue without sharing"),
          QStringLiteral("Accept selected")},
-        {"he", QStringLiteral("נא לקרוא (%1)…\u200f"), QStringLiteral("המשך בלי לשתף"), QStringLiteral("אישור הבחירות")},
+        {"he", QStringLiteral("נא לקרוא (%1)…\u200f"), QStringLiteral("המשך בלי לשתף"),
+         QStringLiteral("אישור הבחירות")},
         {"ru", QStringLiteral("Прочитайте текст выше (%1)…"), QStringLiteral("Продолжить без отправки данных"),
          QStringLiteral("Принять выбранное")},
     };
