@@ -292,17 +292,27 @@ TEST_F(MainWindowFixture, TheHeaderSpeaksTheInterfaceLanguageAndReadinessPollsOn
 
 TEST_F(MainWindowFixture, ARecordingThatGivesNothingKeepsThePreviousDictation)
 {
+    // In a Hebrew interface the card is sorted by the same English words and
+    // shows them in Hebrew.
     struct Case {
         bool streaming;
         QString reason;
+        const char *language;
+        const char *shownKey;
     };
     for (const Case &c :
-         {Case{false, "Recording was too short — start, speak, then stop."}, Case{true, "No speech detected."}}) {
+         {Case{false, "Recording was too short — start, speak, then stop.", "en", "error.reason.too_short"},
+          Case{true, "No speech detected.", "en", "error.reason.no_speech"},
+          Case{false, "Recording was too short — start, speak, then stop.", "he", "error.reason.too_short"},
+          Case{true, "No speech detected.", "he", "error.reason.no_speech"}}) {
         MemoryStorage tab;  // what this window keeps between reloads
         tab.setItem(keys::kLastTranscript, "the earlier dictation");
         tab.setItem(keys::kLastTranscriptTime, "2026-01-02T03:04:05.000Z");
         MainController controller(&bridge, local, tab);
-        ASSERT_EQ(controller.updateSettings([&](DesktopSettings &s) { s.streamingTranscription = c.streaming; }),
+        ASSERT_EQ(controller.updateSettings([&](DesktopSettings &s) {
+            s.streamingTranscription = c.streaming;
+            s.uiLanguage = QString::fromLatin1(c.language);
+        }),
                   std::nullopt);
         startUp(controller);
         pressToStart(bridge, controller);
@@ -314,6 +324,9 @@ TEST_F(MainWindowFixture, ARecordingThatGivesNothingKeepsThePreviousDictation)
         ASSERT_TRUE(card.error) << c.reason.toStdString();
         EXPECT_EQ(card.error->variant, ErrorVariant::Transcription);
         EXPECT_EQ(card.error->reason, c.reason);
+        const orvik::ui::i18n::Translator texts(QString::fromLatin1(c.language));
+        EXPECT_TRUE(errorCardTexts(*card.error, texts).body.contains(texts.t(QString::fromLatin1(c.shownKey))))
+            << errorCardTexts(*card.error, texts).body.toStdString();
         EXPECT_EQ(card.transcript, "the earlier dictation") << c.reason.toStdString();
         EXPECT_EQ(card.transcriptTime, "2026-01-02T03:04:05.000Z");
         EXPECT_EQ(tab.getItem(keys::kLastTranscript), "the earlier dictation") << c.reason.toStdString();
