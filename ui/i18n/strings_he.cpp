@@ -187,8 +187,9 @@ constexpr StringEntry kTexts[] = {
     {"error.reason.no_speech", "לא זוהה דיבור."},
     {"error.reason.transcription_failed_detail", "התמלול נכשל: {detail}"},
     {"error.reason.audio_lost", "השמע של ההכתבה הקודמת כבר אינו זמין. התחילו הכתבה חדשה."},
-    {"error.reason.clipboard_linux", "‏⁨Orvik⁩ לא הצליח לגשת ללוח. בדקו את הרשאות הלוח של המערכת ונסו "
-                                     "שוב."},
+    {"error.reason.clipboard_linux",
+     "‏⁨Orvik⁩ לא הצליח לגשת ללוח. בדקו את הרשאות הלוח של המערכת ונסו "
+     "שוב."},
     {"error.reason.clipboard_windows",
      "‏⁨Orvik⁩ לא הצליח לגשת ללוח. בדקו את ההרשאות ב-Windows ונסו שוב."},
     {"error.reason.clipboard_unavailable", "הכתיבה ללוח אינה זמינה"},
@@ -209,8 +210,9 @@ constexpr StringEntry kTexts[] = {
     {"status.translation_unavailable",
      "לא ניתן היה לתרגם את התמלול החי (התרגום אינו זמין כרגע בשרת); מוצג התמלול המקורי."},
     {"account.message.restore_expired", "תוקף ההתחברות השמורה פג. שלחו קישור חדש כדי להמשיך."},
-    {"account.message.remote_sign_out_failed", "‏⁨Orvik⁩ לא הצליח לבטל את ההתחברות בשרת. המכשיר הזה נותק "
-                                               "מקומית."},
+    {"account.message.remote_sign_out_failed",
+     "‏⁨Orvik⁩ לא הצליח לבטל את ההתחברות בשרת. המכשיר הזה נותק "
+     "מקומית."},
     {"account.message.check_email", "חפשו בתיבה {email} את הקישור שמאשר את המחשב הזה."},
     {"slip.hint.press_line", "לחצו על {hotkey} בכל אפליקציה"},
     {"slip.hint.press_again_line", "לחצו שוב על {hotkey} כדי לעצור"},
@@ -227,8 +229,10 @@ constexpr StringEntry kTexts[] = {
     {"settings.hotkey.current_aria", "מקש הקיצור הנוכחי: {hotkey}. הפעילו כדי להגדיר מקש חדש."},
     {"settings.hotkey.reset_default", "איפוס לברירת המחדל ({hotkey})"},
     {"settings.hotkey.space_modifier", "את {key} צריך ללחוץ יחד עם Ctrl, Alt או Win."},
-    {"settings.hotkey.shift_warning", "‏{hotkey} יופעל בכל פעם שתקלידו את האות הגדולה {key} — הוסיפו Ctrl, Alt או "
-                                      "Win."},
+    {"settings.hotkey.shift_warning",
+     "‏{hotkey} יופעל בכל פעם שתקלידו את האות הגדולה {key} — הוסיפו Ctrl, Alt "
+     "או "
+     "Win."},
     {"settings.hotkey.saved", "נשמר: {hotkey}"},
     {"settings.hotkey.error.not_string", "מקש הקיצור חייב להיות טקסט"},
     {"settings.hotkey.error.empty", "מקש הקיצור לא יכול להיות ריק"},
@@ -304,9 +308,9 @@ constexpr StringEntry kTexts[] = {
      "הדבקה ישירה פעילה דרך XTest: הטקסט מוכן בלוח ו־Ctrl+V נשלח לאפליקציה הפעילה."},
     {"settings.capabilities.reason.clipboard_x11",
      "ההעתקה ללוח פעילה דרך רכיב הלוח של האפליקציה, שמחזיק בבחירת CLIPBOARD של X11."},
-    {"settings.capabilities.reason.keychain_linux",
-     "השילוב עם מחזיק המפתחות של המערכת פעיל: בגרסה הזו דרך Secret Service של Linux ‏(libsecret), וב־Windows "
-     "וב־macOS דרך מנהלי האישורים שלהן."},
+    {"settings.capabilities.reason.keychain_linux", "השילוב עם מחזיק המפתחות של המערכת פעיל: בגרסה הזו דרך Secret "
+                                                    "Service של Linux ‏(libsecret), וב־Windows "
+                                                    "וב־macOS דרך מנהלי האישורים שלהן."},
     {"settings.capabilities.reason.tray_active", "סמל מגש המערכת רשום; אחרי סגירת החלון Orvik ממשיך לפעול ברקע."},
     {"settings.capabilities.reason.tray_missing",
      "מגש המערכת אינו פועל, לכן אי אפשר להציג את הסמל, וסגירת החלון סוגרת את Orvik."},
@@ -784,10 +788,14 @@ constexpr StringEntry kTexts[] = {
     {"settings.account.access_revoked", " · הגישה בוטלה"},
     {"settings.account.current_device_alone", "‏{platform} · המכשיר הזה · נוסף {date}"},
     {"settings.account.date_unavailable", "התאריך אינו זמין"},
-    {"settings.account.keychain_save_failed", "‏⁨Orvik⁩ לא הצליח לשמור את פרטי ההתחברות שלכם במחזיק המפתחות של "
-                                              "המערכת. ייתכן שההתחברות לא תישמר אחרי סגירת האפליקציה."},
-    {"settings.account.keychain_load_failed", "‏⁨Orvik⁩ לא הצליח לקרוא את פרטי ההתחברות שלכם ממחזיק המפתחות של "
-                                              "המערכת. ייתכן שההתחברות לא תישמר אחרי סגירת האפליקציה."},
+    {"settings.account.keychain_save_failed",
+     "‏⁨Orvik⁩ לא הצליח לשמור את פרטי ההתחברות שלכם במחזיק המפתחות "
+     "של "
+     "המערכת. ייתכן שההתחברות לא תישמר אחרי סגירת האפליקציה."},
+    {"settings.account.keychain_load_failed",
+     "‏⁨Orvik⁩ לא הצליח לקרוא את פרטי ההתחברות שלכם ממחזיק המפתחות "
+     "של "
+     "המערכת. ייתכן שההתחברות לא תישמר אחרי סגירת האפליקציה."},
     {"settings.account.try_saving_again", "ניסיון שמירה נוסף"},
     {"settings.account.signed_out", "התחברו ממסך ההכתבה הראשי כדי לראות את החשבון שלכם."},
     {"settings.account.back_to_dictation", "חזרה להכתבה"},
@@ -940,9 +948,10 @@ constexpr StringEntry kTexts[] = {
 // The Linux wording of texts that name the Windows key.
 constexpr StringEntry kLinuxTexts[] = {
     {"settings.hotkey.space_modifier", "את {key} צריך ללחוץ יחד עם Ctrl, Alt או Super."},
-    {"settings.hotkey.shift_warning", "‏{hotkey} יופעל בכל פעם שתקלידו את האות הגדולה {key} — הוסיפו Ctrl, Alt "
-                                      "או "
-                                      "Super."},
+    {"settings.hotkey.shift_warning",
+     "‏{hotkey} יופעל בכל פעם שתקלידו את האות הגדולה {key} — הוסיפו Ctrl, Alt "
+     "או "
+     "Super."},
     {"settings.hotkey.space_modifier_suffix", " צריך לבוא יחד עם Ctrl, Alt או Super."},
     {"settings.hotkey.shift_warning_suffix", "הוסיפו Ctrl, Alt או Super."},
     {"settings.capability.autostart", "הפעלת Orvik בכניסה שלי למערכת"},
