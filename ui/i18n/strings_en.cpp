@@ -212,6 +212,7 @@ constexpr StringEntry kTexts[] = {
     {"settings.hotkey.shift_warning",
      "{hotkey} would fire every time you type a capital {key} — add Ctrl, Alt, or Win."},
     {"settings.hotkey.saved", "Saved: {hotkey}"},
+    {"settings.hotkey.error.invalid", "hotkey is not a valid accelerator: \"{hotkey}\""},
     {"settings.hotkey.error.not_string", "Hotkey must be a string"},
     {"settings.hotkey.error.empty", "Hotkey must be non-empty"},
     {"settings.hotkey.error.shape", "Hotkey must contain at least one modifier and one key, joined by '+'"},

@@ -234,6 +234,7 @@ constexpr StringEntry kTexts[] = {
      "או "
      "Win."},
     {"settings.hotkey.saved", "נשמר: {hotkey}"},
+    {"settings.hotkey.error.invalid", "מקש הקיצור אינו צירוף תקין: „{hotkey}”"},
     {"settings.hotkey.error.not_string", "מקש הקיצור חייב להיות טקסט"},
     {"settings.hotkey.error.empty", "מקש הקיצור לא יכול להיות ריק"},
     {"settings.hotkey.error.shape", "מקש הקיצור חייב לכלול לפחות מקש צירוף אחד ומקש רגיל אחד, מחוברים ב־„+”"},

@@ -234,6 +234,7 @@ constexpr StringEntry kTexts[] = {
     {"settings.hotkey.shift_warning",
      "{hotkey} будет срабатывать каждый раз, когда вы печатаете заглавную {key}, — добавьте Ctrl, Alt или Win."},
     {"settings.hotkey.saved", "Сохранено: {hotkey}"},
+    {"settings.hotkey.error.invalid", "Недопустимое сочетание клавиш: «{hotkey}»"},
     {"settings.hotkey.error.not_string", "Горячая клавиша должна быть строкой"},
     {"settings.hotkey.error.empty", "Горячая клавиша не может быть пустой"},
     {"settings.hotkey.error.shape",

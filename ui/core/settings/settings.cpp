@@ -4,6 +4,7 @@
 #include "ui/core/base/languages.h"
 #include "ui/core/base/storage_keys.h"
 #include "ui/core/settings/hotkey.h"
+#include "ui/i18n/translator.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -205,7 +206,8 @@ std::expected<DesktopSettings, QString> validateSettings(const QJsonObject &part
         return std::unexpected(hotkeyText.error());
     auto hotkey = validateHotkey(*hotkeyText);
     if (!hotkey)
-        return std::unexpected(QStringLiteral("hotkey is not a valid accelerator: \"%1\"").arg(*hotkeyText));
+        return std::unexpected(i18n::fillTemplate(i18n::englishText(QStringLiteral("settings.hotkey.error.invalid")),
+                                                  QStringLiteral("{hotkey}"), *hotkeyText));
     s.hotkey = hotkey->normalised;
 
     const QJsonValue token = record.value(QStringLiteral("authToken"));

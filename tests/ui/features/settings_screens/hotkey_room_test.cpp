@@ -146,6 +146,36 @@ TEST_F(HotkeyRoomTest, CaptureAnswersEachCombination)
     }
 }
 
+TEST_F(HotkeyRoomTest, CaptureAnswersInTheInterfaceLanguage)
+{
+    start();
+    ASSERT_EQ(controller->updateSettings([](DesktopSettings &s) { s.uiLanguage = QStringLiteral("he"); }),
+              std::nullopt);
+    const QString initial = defaultHotkey();
+    // The hotkey and keys are isolates in the Hebrew sentence; the
+    // settings' English refusal is shown in Hebrew.
+    const auto iso = [](const char *text) { return QChar(0x2068) + QString::fromLatin1(text) + QChar(0x2069); };
+    const struct {
+        Press press;
+        QString message;
+    } cases[] = {
+        {{Qt::Key_A},
+         QChar(0x200F) + iso("Shift+A") + QStringLiteral(" יופעל בכל פעם שתקלידו את האות הגדולה ") + iso("A") +
+             QStringLiteral(" — הוסיפו Ctrl, Alt או Super.")},
+        {{Qt::Key_F5}, QStringLiteral("מקש הקיצור אינו צירוף תקין: „") + iso("F5") + QStringLiteral("”")},
+        {{Qt::Key_A, Qt::ControlModifier | Qt::AltModifier}, QStringLiteral("נשמר: ") + iso("Ctrl+Alt+A")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        ASSERT_FALSE(controller->setHotkey(initial));
+        QWidget window;
+        auto *capture = new HotkeyCaptureControl(*controller, &window, timers.factory());
+        QTest::keyClick(capture, Qt::Key_Return);
+        press(capture, c.press);
+        EXPECT_EQ(capture->message(), c.message);
+    }
+}
+
 TEST_F(HotkeyRoomTest, ClickOrSpaceArmsAndLeavingDisarms)
 {
     start();
