@@ -88,28 +88,58 @@ QString Translator::fromEnglish(const QString &english, const QStringList &prefi
         if (it.value() == english && wanted(it.key()))
             return t(it.key());
     }
-    // Then a template whose fixed parts surround values.
-    static const QRegularExpression placeholder(QStringLiteral(R"(\{[a-z_]+\})"));
-    for (auto it = english_->cbegin(); it != english_->cend(); ++it) {
-        if (!wanted(it.key()) || !it.value().contains(u'{'))
-            continue;
-        QString pattern = QStringLiteral("^");
+    // Then a template whose fixed parts surround values; of two that match,
+    // the one with more fixed words.
+    struct Pattern {
+        QString key;
+        QRegularExpression expression;
         QStringList names;
-        qsizetype from = 0;
-        for (const QRegularExpressionMatch &match : placeholder.globalMatch(it.value())) {
-            pattern += QRegularExpression::escape(it.value().mid(from, match.capturedStart() - from));
-            pattern += QStringLiteral("(.+?)");
-            names.append(match.captured());
-            from = match.capturedEnd();
+        qsizetype fixed = 0;
+    };
+    // Compiled once per English table; the cache holds the table, so its
+    // address is never another table's.
+    struct Compiled {
+        std::shared_ptr<const TextMap> table;
+        std::vector<Pattern> patterns;
+    };
+    thread_local QHash<const TextMap *, Compiled> compiled;
+    Compiled &cached = compiled[english_.get()];
+    std::vector<Pattern> &patterns = cached.patterns;
+    if (!cached.table) {
+        cached.table = english_;
+        static const QRegularExpression placeholder(QStringLiteral(R"(\{[a-z_]+\})"));
+        for (auto it = english_->cbegin(); it != english_->cend(); ++it) {
+            if (!it.value().contains(u'{'))
+                continue;
+            Pattern entry{it.key(), {}, {}, 0};
+            QString pattern = QStringLiteral("^");
+            qsizetype from = 0;
+            for (const QRegularExpressionMatch &match : placeholder.globalMatch(it.value())) {
+                const QString fixed = it.value().mid(from, match.capturedStart() - from);
+                pattern += QRegularExpression::escape(fixed) + QStringLiteral("(.+?)");
+                entry.fixed += fixed.size();
+                entry.names.append(match.captured());
+                from = match.capturedEnd();
+            }
+            if (entry.names.isEmpty())
+                continue;
+            entry.fixed += it.value().size() - from;
+            pattern += QRegularExpression::escape(it.value().mid(from)) + u'$';
+            entry.expression = QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption);
+            patterns.push_back(std::move(entry));
         }
-        if (names.isEmpty())
+        std::ranges::sort(patterns, [](const Pattern &a, const Pattern &b) {
+            return a.fixed != b.fixed ? a.fixed > b.fixed : a.key < b.key;
+        });
+    }
+    for (const Pattern &entry : patterns) {
+        if (!wanted(entry.key))
             continue;
-        pattern += QRegularExpression::escape(it.value().mid(from)) + u'$';
-        const QRegularExpressionMatch match =
-            QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(english);
+        const QRegularExpressionMatch match = entry.expression.match(english);
         if (!match.hasMatch())
             continue;
-        QString text = t(it.key());
+        const QStringList &names = entry.names;
+        QString text = t(entry.key);
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString value = match.captured(int(i + 1));
             const QString translated = fromEnglish(value, prefixes);
