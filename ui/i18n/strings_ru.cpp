@@ -942,7 +942,7 @@ constexpr StringEntry kTexts[] = {
 
     // The reporting question.
     {"consent.title", "Помочь улучшить Orvik?"},
-    {"consent.close", "Закрыть настройки приватности"},
+    {"consent.close", "Закрыть настройки конфиденциальности"},
     {"consent.intro", "Две необязательные настройки. Обе выключены, пока вы их не включите."},
     {"consent.collects", "Что собирает Orvik"},
     {"consent.collects_modes",
@@ -973,13 +973,13 @@ constexpr StringEntry kTexts[] = {
     {"privacy_data.body", "Данные истории и настроек хранятся на этом устройстве. Здесь можно изменить настройки "
                           "конфиденциальности или удалить "
                           "все локальные данные Orvik."},
-    {"privacy_data.preferences", "Настройки приватности"},
+    {"privacy_data.preferences", "Настройки конфиденциальности"},
     {"privacy_data.delete", "Удалить все локальные данные"},
     {"privacy_data.confirm_name", "Подтверждение удаления локальных данных"},
     {"privacy_data.confirm_title", "Все локальные данные Orvik будут удалены."},
-    {"privacy_data.confirm_body", "История · настройки · согласие · сохранённый вход устройства в связке ключей. "
-                                  "Отменить это нельзя; облачная учётная "
-                                  "запись, если она есть, не затрагивается."},
+    {"privacy_data.confirm_body",
+     "История · настройки · согласие · сохранённый вход устройства в связке ключей. Отменить это нельзя; аккаунт в "
+     "облаке, если он есть, не затрагивается."},
     {"privacy_data.cancel", "Отмена"},
     {"privacy_data.confirm_wipe", "Да, удалить мои данные"},
     {"privacy_data.local_entries#one", "{count} запись локальных данных"},
