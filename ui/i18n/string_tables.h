@@ -21,10 +21,9 @@
 //   statuses, sign-in messages: error.*, status.*, account.message.*) are
 //   shown through Translator::fromEnglish, which finds their key by the
 //   English text.
-// - The `_prefix`/`_suffix` pairs and the pieces of the first-run lessons
-//   are the spec's keys; the interface reads the whole-sentence templates
-//   beside them (history.empty.press, slip.hint.press_line,
-//   slip.onboarding.lesson_*, settings.hotkey.current_aria, ...).
+// - A sentence is one template (history.empty.press, slip.hint.press_line,
+//   slip.onboarding.lesson_*, settings.hotkey.current_aria, ...), never a
+//   prefix and a suffix glued around a value.
 // - error.slip.audio_not_available starts with its own blank: it is appended
 //   directly to the body of a transcription card.
 
