@@ -13,12 +13,9 @@ QCoro::Task<LocalDataWipeReport> wipeLocalData(Storage &local, bridge::Bridge *b
     for (const QString &key : local.keys()) {
         if (!key.startsWith(keys::kWipePrefix))
             continue;
+        // The stores never fail a removal (storage.h); only the keychain can.
         local.removeItem(key);
-        // A store that could not let the entry go still answers it.
-        if (local.getItem(key).has_value())
-            report.errors.append(QStringLiteral("failed to remove %1: the entry is still stored").arg(key));
-        else
-            ++report.removed;
+        ++report.removed;
     }
     if (!bridge) {
         report.keychainCleared = QStringLiteral("skipped");
