@@ -47,7 +47,7 @@ void BM_TranscribeAgainstInstantServer(benchmark::State &state)
     platform::FakeClipboard clipboard;
 
     for (auto _ : state) {
-        auto result = native::transcribe_microphone_audio(args, clipboard);
+        auto result = native::transcribe_microphone_audio(args, &clipboard);
         if (!result)
             state.SkipWithError(qPrintable(result.error()));
         benchmark::DoNotOptimize(result);

@@ -1,4 +1,8 @@
 #pragma once
+// The desktop part of orvik-cli: the subcommands that need the whole native
+// layer or the user interface's code (dictate, postprocess, lookup-app, and
+// the commands that touch the display or the keychain). The lean front
+// (front.h) hands these over by running this program in its place.
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // orvik-cli: the native commands from a terminal or a script.
 
-#include "app/orvik-cli/cli.h"
+#include "app/orvik-cli/front.h"
 
 int main(int argc, char *argv[])
 {
-    return orvik::cli::run(argc, argv, stdout, stderr);
+    return orvik::cli::run_front(argc, argv, stdout, stderr);
 }

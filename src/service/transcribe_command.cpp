@@ -1,7 +1,7 @@
 #include "src/service/transcribe_command.h"
 
 #include "src/lib/command_dispatcher.h"
-#include "src/lib/shell.h"
+#include "src/platform/clipboard.h"
 #include "src/service/transcription_reply.h"
 
 namespace orvik::native {
@@ -23,7 +23,7 @@ TranscriptionArgs transcription_args(const CommandArgs &args)
     };
 }
 
-bridge::Result transcribe_microphone_audio(const TranscriptionArgs &args, platform::Clipboard &clipboard)
+bridge::Result transcribe_microphone_audio(const TranscriptionArgs &args, platform::Clipboard *clipboard)
 {
     auto upload = build_transcription_upload(args);
     if (!upload)
@@ -43,16 +43,18 @@ bridge::Result transcribe_microphone_audio(const TranscriptionArgs &args, platfo
 
     if (args.copy_to_clipboard) {
         const QString text = response->value(QLatin1StringView("text")).toString();
-        if (auto copied = clipboard.write_text(text); !copied)
+        if (!clipboard)
+            return std::unexpected(QStringLiteral("Could not copy to clipboard: this process has no clipboard"));
+        if (auto copied = clipboard->write_text(text); !copied)
             return std::unexpected(QStringLiteral("Could not copy to clipboard: ") + copied.error());
     }
     return QJsonValue(*response);
 }
 
-void register_transcribe_command(CommandDispatcher &dispatcher, Shell &shell)
+void register_transcribe_command(CommandDispatcher &dispatcher, platform::Clipboard *clipboard)
 {
-    dispatcher.register_command("transcribe_microphone_audio", [&shell](const CommandArgs &args) {
-        return transcribe_microphone_audio(transcription_args(args), shell.clipboard());
+    dispatcher.register_command("transcribe_microphone_audio", [clipboard](const CommandArgs &args) {
+        return transcribe_microphone_audio(transcription_args(args), clipboard);
     });
 }
 

@@ -1,26 +1,19 @@
 #include "src/shell/instance_service.h"
 
 #include "bridge/event_table.h"
-#include "src/lib/app_identity.h"
 #include "src/lib/shell.h"
 #include "src/shell/tray.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
-#include <QDBusMessage>
 #include <QDBusReply>
 #include <QLoggingCategory>
 #include <QObject>
 
-#include <string_view>
-
 Q_LOGGING_CATEGORY(lcInstance, "orvik.native.instance")
 
 namespace orvik::native {
-
-static_assert(std::string_view(kInstanceBusName) == kBundleIdentifier);
-static_assert(std::string_view(kInstanceInterface) == kBundleIdentifier);
 
 // The object on the bus: each scriptable slot is one method of the
 // interface, answered once the request has been handed on.
@@ -41,19 +34,6 @@ public Q_SLOTS:
 private:
     std::function<void(InstanceRequest)> handler_;
 };
-
-QString instance_method(InstanceRequest request)
-{
-    switch (request) {
-    case InstanceRequest::Toggle: return QStringLiteral("Toggle");
-    case InstanceRequest::Start: return QStringLiteral("Start");
-    case InstanceRequest::Stop: return QStringLiteral("Stop");
-    case InstanceRequest::Show: return QStringLiteral("Show");
-    case InstanceRequest::ShowHistory: return QStringLiteral("ShowHistory");
-    case InstanceRequest::ShowSettings: return QStringLiteral("ShowSettings");
-    }
-    return {};
-}
 
 InstanceService::InstanceService(std::function<void(InstanceRequest)> handler)
     : object_(std::make_unique<InstanceObject>(std::move(handler)))
@@ -120,25 +100,6 @@ void perform_instance_request(Shell &shell, InstanceRequest request)
         break;
     }
     qCDebug(lcInstance) << "request from the bus:" << instance_method(request);
-}
-
-std::expected<void, QString> send_instance_request(InstanceRequest request, std::chrono::milliseconds limit)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::unexpected(
-            QStringLiteral("cannot reach Orvik: no session bus (%1)").arg(bus.lastError().message()));
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kInstanceBusName), QString::fromLatin1(kInstanceObjectPath),
-                                       QString::fromLatin1(kInstanceInterface), instance_method(request));
-    const QDBusMessage answer = bus.call(call, QDBus::Block, static_cast<int>(limit.count()));
-    if (answer.type() != QDBusMessage::ErrorMessage)
-        return {};
-    if (answer.errorName() == QLatin1StringView("org.freedesktop.DBus.Error.ServiceUnknown") ||
-        answer.errorName() == QLatin1StringView("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return std::unexpected(QStringLiteral("Orvik is not running"));
-    return std::unexpected(
-        QStringLiteral("Orvik did not take the request %1: %2").arg(instance_method(request), answer.errorMessage()));
 }
 
 }  // namespace orvik::native

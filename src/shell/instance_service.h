@@ -5,27 +5,16 @@
 // its request to that process instead of starting a second tray and a
 // second hotkey owner. Without a session bus every process runs on its own.
 
+#include "src/shell/instance_client.h"
+
 #include <QString>
 
-#include <chrono>
-#include <expected>
 #include <functional>
 #include <memory>
 
 namespace orvik::native {
 
 class Shell;
-
-// The bus name and the interface are the application id; the object path
-// is the id with its dots turned into slashes.
-inline constexpr char kInstanceBusName[] = "com.orvik.desktop";
-inline constexpr char kInstanceInterface[] = "com.orvik.desktop";
-inline constexpr char kInstanceObjectPath[] = "/com/orvik/desktop";
-
-enum class InstanceRequest { Toggle, Start, Stop, Show, ShowHistory, ShowSettings };
-
-// The method a request is called by on the bus ("Toggle", "ShowHistory").
-QString instance_method(InstanceRequest request);
 
 // What asking for the name gave.
 enum class InstanceClaim {
@@ -60,11 +49,5 @@ private:
 // dictation requests as the tray's events for the user interface, which
 // applies the hotkey's rules to them.
 void perform_instance_request(Shell &shell, InstanceRequest request);
-
-// Sends a request to the process that owns the name and waits for its
-// answer; the error text says why it did not arrive ("Orvik is not
-// running" when nobody owns the name).
-std::expected<void, QString> send_instance_request(InstanceRequest request,
-                                                   std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 }  // namespace orvik::native

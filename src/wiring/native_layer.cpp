@@ -63,7 +63,7 @@ NativeLayer::~NativeLayer()
 
 void register_all_commands(CommandDispatcher &dispatcher, Shell &shell)
 {
-    register_transcribe_command(dispatcher, shell);
+    register_transcribe_command(dispatcher, &shell.clipboard());
     register_text_commands(dispatcher, shell);
     // A keychain that comes up after the app (at login the keyring daemon
     // may start later) is announced, so the user interface can read the

@@ -94,6 +94,39 @@ TEST(OrvikCli, InvokePrintsTheJsonResultFromInlineFileOrStdinArguments)
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
+// Commands that need the desktop run in orvik-cli's desktop part; the
+// arguments the front read from standard input or a file reach it intact.
+TEST(OrvikCli, InvokeHandsDesktopCommandsTheirArgumentsFromEveryKindOfSource)
+{
+    const QByteArray json = R"({"text":5})";
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(json);
+    file.flush();
+    const CliRun runs[] = {
+        run_cli({"invoke", "orvik_set_tray_tooltip", QString::fromUtf8(json)}),
+        run_cli({"invoke", "orvik_set_tray_tooltip", "@" + file.fileName()}),
+        run_cli({"invoke", "orvik_set_tray_tooltip", "-"}, json),
+    };
+    for (const CliRun &r : runs) {
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("invalid args `text` for command `orvik_set_tray_tooltip`")) << r.err.toStdString();
+    }
+}
+
+// The front must stay free of the desktop stack: a script's upload or
+// toggle would otherwise load the GUI libraries on every call.
+TEST(OrvikCli, TheFrontLinksNoGuiLibrary)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(ORVIK_CLI_PATH)});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+    ASSERT_TRUE(needed.contains("libQt6Core")) << needed.toStdString();
+    for (const char *library : {"libQt6Gui", "libQt6Widgets", "libQt6Multimedia", "libX11", "libavcodec"})
+        EXPECT_FALSE(needed.contains(library)) << library;
+}
+
 TEST(OrvikCli, LookupAppPrintsOneJsonObjectInReadingOrder)
 {
     const CliRun title = run_cli({"lookup-app", "--title", "Inbox (2) - Mail", "--bundle", "com.apple.mail"});
@@ -133,6 +166,8 @@ TEST(OrvikCli, UsageErrorsExitWithTwo)
     EXPECT_EQ(run_cli({}).code, 2);
     EXPECT_EQ(run_cli({"frobnicate"}).code, 2);
     EXPECT_EQ(run_cli({"--help"}).code, 0);
+    EXPECT_EQ(run_cli({"toggle", "now"}).code, 2);
+    EXPECT_EQ(run_cli({"invoke"}).code, 2);
 }
 
 }  // namespace

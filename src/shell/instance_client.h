@@ -1,0 +1,30 @@
+#pragma once
+// The caller's side of the one-instance interface: the names on the
+// session bus and a request sent to the running Orvik. Needs only the bus,
+// so the command line can use it without the desktop stack.
+
+#include <QString>
+
+#include <chrono>
+#include <expected>
+
+namespace orvik::native {
+
+// The bus name and the interface are the application id; the object path
+// is the id with its dots turned into slashes.
+inline constexpr char kInstanceBusName[] = "com.orvik.desktop";
+inline constexpr char kInstanceInterface[] = "com.orvik.desktop";
+inline constexpr char kInstanceObjectPath[] = "/com/orvik/desktop";
+
+enum class InstanceRequest { Toggle, Start, Stop, Show, ShowHistory, ShowSettings };
+
+// The method a request is called by on the bus ("Toggle", "ShowHistory").
+QString instance_method(InstanceRequest request);
+
+// Sends a request to the process that owns the name and waits for its
+// answer; the error text says why it did not arrive ("Orvik is not
+// running" when nobody owns the name).
+std::expected<void, QString> send_instance_request(InstanceRequest request,
+                                                   std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+}  // namespace orvik::native
