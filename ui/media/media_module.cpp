@@ -22,9 +22,10 @@ namespace {
 
 class FfmpegMediaCodecs final : public MediaCodecs {
 public:
-    std::expected<std::unique_ptr<WebmOpusEncoder>, QString> createWebmOpusEncoder(int inputRate) const override
+    std::expected<std::unique_ptr<WebmOpusEncoder>, QString> createWebmOpusEncoder(int inputRate,
+                                                                                   int bitRate) const override
     {
-        return createWebmOpusWriter(inputRate);
+        return createWebmOpusWriter(inputRate, bitRate);
     }
     std::expected<std::vector<float>, QString> decodeAudioFile(const QString &path, int rate) const override
     {

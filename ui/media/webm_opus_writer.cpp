@@ -174,10 +174,14 @@ std::expected<QByteArray, QString> WebmOpusWriter::finish()
 
 }  // namespace
 
-std::expected<std::unique_ptr<WebmOpusEncoder>, QString> createWebmOpusWriter(int inputRate)
+std::expected<std::unique_ptr<WebmOpusEncoder>, QString> createWebmOpusWriter(int inputRate, int bitRate)
 {
     if (inputRate <= 0)
         return std::unexpected(QStringLiteral("the input sample rate must be positive"));
+    if (bitRate < WebmOpusEncoder::kMinBitRate || bitRate > WebmOpusEncoder::kMaxBitRate)
+        return std::unexpected(QStringLiteral("the Opus bit rate must be between %1 and %2 bits per second")
+                                   .arg(WebmOpusEncoder::kMinBitRate)
+                                   .arg(WebmOpusEncoder::kMaxBitRate));
     auto d = std::make_unique<WebmOpusWriter>();
     d->inputRate = inputRate;
 
@@ -191,7 +195,7 @@ std::expected<std::unique_ptr<WebmOpusEncoder>, QString> createWebmOpusWriter(in
     d->codec->sample_rate = WebmOpusEncoder::kOpusRate;
     d->codec->sample_fmt = AV_SAMPLE_FMT_FLT;
     av_channel_layout_default(&d->codec->ch_layout, 1);
-    d->codec->bit_rate = WebmOpusEncoder::kBitRate;
+    d->codec->bit_rate = bitRate;
     d->codec->time_base = AVRational{1, WebmOpusEncoder::kOpusRate};
     av_opt_set(d->codec->priv_data, "application", "voip", 0);
     av_opt_set(d->codec->priv_data, "frame_duration", "20", 0);

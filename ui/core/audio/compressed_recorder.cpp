@@ -26,7 +26,7 @@ std::expected<void, QString> CompressedRecorder::start()
     waiting_.clear();
     stopWhenLoaded_ = false;
     if (const MediaCodecs *codecs = loadedMediaCodecs()) {
-        auto encoder = codecs->createWebmOpusEncoder(rate);
+        auto encoder = codecs->createWebmOpusEncoder(rate, WebmOpusEncoder::kBitRate);
         if (!encoder)
             return std::unexpected(encoder.error());
         encoder_ = std::move(*encoder);
@@ -34,7 +34,7 @@ std::expected<void, QString> CompressedRecorder::start()
         loadingCodecs_ = true;
         whenMediaCodecsLoaded(context_.get(), [this, rate](const MediaCodecsResult &codecs) {
             if (codecs)
-                codecsLoaded((*codecs)->createWebmOpusEncoder(rate));
+                codecsLoaded((*codecs)->createWebmOpusEncoder(rate, WebmOpusEncoder::kBitRate));
             else
                 codecsLoaded(std::unexpected(codecs.error()));
         });

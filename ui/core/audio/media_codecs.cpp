@@ -127,12 +127,12 @@ void whenMediaCodecsLoaded(QObject *context, std::function<void(const MediaCodec
     }
 }
 
-std::expected<std::unique_ptr<WebmOpusEncoder>, QString> WebmOpusEncoder::create(int inputRate)
+std::expected<std::unique_ptr<WebmOpusEncoder>, QString> WebmOpusEncoder::create(int inputRate, int bitRate)
 {
     const auto &codecs = loadMediaCodecs();
     if (!codecs)
         return std::unexpected(codecs.error());
-    return (*codecs)->createWebmOpusEncoder(inputRate);
+    return (*codecs)->createWebmOpusEncoder(inputRate, bitRate);
 }
 
 }  // namespace orvik::ui

@@ -20,7 +20,8 @@ namespace orvik::ui {
 class MediaCodecs {
 public:
     virtual ~MediaCodecs() = default;
-    virtual std::expected<std::unique_ptr<WebmOpusEncoder>, QString> createWebmOpusEncoder(int inputRate) const = 0;
+    virtual std::expected<std::unique_ptr<WebmOpusEncoder>, QString> createWebmOpusEncoder(int inputRate,
+                                                                                           int bitRate) const = 0;
     // Any audio file FFmpeg reads, as mono float samples at `rate`.
     virtual std::expected<std::vector<float>, QString> decodeAudioFile(const QString &path, int rate) const = 0;
 };

@@ -14,13 +14,18 @@ namespace orvik::ui {
 class WebmOpusEncoder {
 public:
     static constexpr int kOpusRate = 48000;
+    // The whole recording's bit rate.
     static constexpr int kBitRate = 24000;
+    // What libopus accepts for one channel.
+    static constexpr int kMinBitRate = 6000;
+    static constexpr int kMaxBitRate = 256000;
     static constexpr char kMimeType[] = "audio/webm;codecs=opus";
 
     // `inputRate` is the rate of the samples pushed; others are resampled.
+    // `bitRate` in bits per second, within [kMinBitRate, kMaxBitRate].
     // Loads the media codecs first if they are not loaded yet, which blocks:
     // the recorder avoids that on the UI thread (see media_codecs.h).
-    static std::expected<std::unique_ptr<WebmOpusEncoder>, QString> create(int inputRate);
+    static std::expected<std::unique_ptr<WebmOpusEncoder>, QString> create(int inputRate, int bitRate = kBitRate);
     virtual ~WebmOpusEncoder() = default;
 
     virtual std::expected<void, QString> push(std::span<const float> samples) = 0;

@@ -6,12 +6,15 @@
 #include "ui/core/audio/compressed_recorder.h"
 #include "ui/core/audio/file_audio_stream.h"
 #include "ui/core/audio/level_meter.h"
+#include "ui/core/audio/webm_opus_encoder.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace orvik::ui;
 
@@ -74,6 +77,59 @@ TEST(CompressedRecording, RoundTripsThroughTheDecoderWithItsFullLength)
             EXPECT_TRUE(out.contains(QLatin1StringView("webm"))) << out.toStdString();
         }
     }
+}
+
+// White noise keeps a variable-rate encoder at the rate it is given.
+std::vector<float> noise(std::size_t count)
+{
+    std::mt19937 rng(3);
+    std::normal_distribution<float> sample(0.0f, 0.1f);
+    std::vector<float> out(count);
+    for (float &x : out)
+        x = sample(rng);
+    return out;
+}
+
+TEST(CompressedRecording, SpendsTheBitRateItIsGiven)
+{
+    constexpr int kSeconds = 4;
+    const std::vector<float> audio = noise(48000 * kSeconds);
+    auto sizeAt = [&](int bitRate) -> qsizetype {
+        auto encoder = WebmOpusEncoder::create(48000, bitRate);
+        EXPECT_TRUE(encoder) << bitRate;
+        if (!encoder)
+            return 0;
+        EXPECT_TRUE((*encoder)->push(audio));
+        const auto data = (*encoder)->finish();
+        EXPECT_TRUE(data) << bitRate;
+        return data ? data->size() : 0;
+    };
+    for (const int bitRate : {16000, WebmOpusEncoder::kBitRate, 64000}) {
+        const double expected = bitRate / 8.0 * kSeconds;
+        EXPECT_NEAR(static_cast<double>(sizeAt(bitRate)), expected, expected * 0.25) << bitRate;
+    }
+
+    // The recorder uses the product's rate.
+    orvik::test::FakeAudioStream stream;
+    CompressedRecorder recorder(stream);
+    QByteArray recorded;
+    recorder.setStopHandler([&](const QByteArray &d, const QString &, const QString &) { recorded = d; });
+    ASSERT_TRUE(recorder.start());
+    stream.feed(audio, 480);
+    recorder.stop();
+    ASSERT_TRUE(orvik::test::spin_until([&] { return !recorded.isEmpty(); }));
+    EXPECT_EQ(recorded.size(), sizeAt(WebmOpusEncoder::kBitRate));
+}
+
+TEST(CompressedRecording, RefusesABitRateTheEncoderCannotKeep)
+{
+    for (const int bitRate : {0, -24000, WebmOpusEncoder::kMinBitRate - 1, WebmOpusEncoder::kMaxBitRate + 1}) {
+        const auto encoder = WebmOpusEncoder::create(48000, bitRate);
+        ASSERT_FALSE(encoder) << bitRate;
+        EXPECT_TRUE(encoder.error().contains(QLatin1StringView("bit rate"))) << encoder.error().toStdString();
+    }
+    for (const int bitRate : {WebmOpusEncoder::kMinBitRate, WebmOpusEncoder::kMaxBitRate})
+        EXPECT_TRUE(WebmOpusEncoder::create(48000, bitRate)) << bitRate;
 }
 
 TEST(CompressedRecording, ADetachedRecorderDeliversNothing)
