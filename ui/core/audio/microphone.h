@@ -4,21 +4,29 @@
 
 #include "ui/core/audio/audio_stream.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <expected>
 #include <memory>
 
+class QAudioDevice;
 class QAudioSource;
 class QIODevice;
 
 namespace orvik::ui {
 
+class MicrophoneSelector;
 class VoiceProcessor;
 
 struct MicrophoneConstraints {
     bool voiceProcessing = true;  // noise suppression, echo cancellation, gain control
-    QString deviceId;             // empty: the system's default input
+    QString deviceId;             // this input and no other; empty: as `selector` says
+    // The user's choice of microphone; null: the system default.
+    MicrophoneSelector *selector = nullptr;
+    // A recording follows the choice while it runs (to the system default
+    // while the chosen input is unplugged, and back); a probe only opens.
+    bool recording = true;
 };
 
 class MicrophoneStream final : public AudioStream {
@@ -30,23 +38,33 @@ public:
     int sampleRate() const override { return kSampleRate; }
     void stopTracks() override;
     bool isLive() const override { return live_; }
+    // The id of the input being read.
+    const QByteArray &deviceId() const { return deviceId_; }
+
+Q_SIGNALS:
+    // The stream moved to another input (the chosen one went or came back).
+    void inputSwitched(const QByteArray &deviceId);
 
 private:
     friend std::expected<std::unique_ptr<AudioStream>, QString> openMicrophone(const MicrophoneConstraints &);
     MicrophoneStream() = default;
+    std::expected<void, QString> startSource(const QAudioDevice &device);
+    void switchTo(const QString &deviceId);
     void readAvailable();
 
     std::unique_ptr<QAudioSource> source_;
     QIODevice *device_ = nullptr;
+    QByteArray deviceId_;
     std::unique_ptr<VoiceProcessor> processor_;
+    QPointer<MicrophoneSelector> selector_;
     bool live_ = false;
     int bytesPerSample_ = 4;
     bool integerSamples_ = false;
 };
 
 // Opens the microphone; fails with a description when no input exists or
-// the system refuses it. The ORVIK_AUDIO_INPUT environment variable may name
-// the input's id when no device is chosen.
+// the system refuses it. Without a device id or a selector, the
+// ORVIK_AUDIO_INPUT environment variable may name the input's id.
 std::expected<std::unique_ptr<AudioStream>, QString> openMicrophone(const MicrophoneConstraints &constraints = {});
 
 // The platform's name for a failure to open the microphone, from its text:

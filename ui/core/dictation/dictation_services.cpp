@@ -21,7 +21,10 @@ audioInputOpener(AudioInput input, std::function<void(AudioStream &)> opened)
             opened = std::move(opened)]() -> std::expected<std::unique_ptr<AudioStream>, QString> {
         std::expected<std::unique_ptr<AudioStream>, QString> stream;
         if (input.recordingPath.isEmpty()) {
-            stream = openMicrophone({.voiceProcessing = true, .deviceId = input.deviceId});
+            stream = openMicrophone({.voiceProcessing = true,
+                                     .deviceId = input.deviceId,
+                                     .selector = input.microphones,
+                                     .recording = !input.probe});
         } else {
             auto file = FileAudioStream::open(input.recordingPath, input.pace);
             if (file)

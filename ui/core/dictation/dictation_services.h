@@ -4,6 +4,7 @@
 // same way.
 
 #include "ui/core/audio/file_audio_stream.h"
+#include "ui/core/audio/microphone_selector.h"
 #include "ui/core/dictation/dictation_engine.h"
 #include "ui/core/service/fallback_transcription.h"
 #include "ui/core/settings/settings.h"
@@ -18,7 +19,13 @@ namespace orvik::ui {
 struct AudioInput {
     QString recordingPath;  // empty: the microphone
     FileAudioStream::Pace pace = FileAudioStream::Pace::RealTime;
-    QString deviceId;  // the microphone's id; empty: the default input
+    // The microphone's id, this input and no other; empty: the user's
+    // choice (`microphones`), else the default input.
+    QString deviceId;
+    MicrophoneSelector *microphones = nullptr;
+    // Opened only to warm the input up or to check it: it does not follow
+    // the choice nor announce a fallback.
+    bool probe = false;
 
     // ORVIK_MICROPHONE_FILE names a recording to use instead of the
     // microphone; ORVIK_AUDIO_INPUT a microphone by id.

@@ -71,6 +71,16 @@ bool boolOr(const QJsonObject &record, const QString &field, bool fallback)
     return value.isBool() ? value.toBool() : fallback;
 }
 
+// A name or id, trimmed: anything but a string of reasonable length
+// gives the empty default.
+QString shortTextOr(const QJsonObject &record, const QString &field)
+{
+    constexpr qsizetype kLongest = 512;
+    const QJsonValue value = record.value(field);
+    const QString text = value.isString() ? value.toString().trimmed() : QString();
+    return text.size() <= kLongest ? text : QString();
+}
+
 QString choiceOr(const QJsonObject &record, const QString &field, const QStringList &allowed, const QString &fallback)
 {
     const QJsonValue value = record.value(field);
@@ -131,6 +141,8 @@ DesktopSettings defaultSettings()
     s.showAdvancedSmartTransforms = false;
     s.voicePipelineV2Enabled = false;
     s.voicePipelineV2Strategy = defaultStrategies();
+    s.microphoneId = QString();
+    s.microphoneName = QString();
     return s;
 }
 
@@ -159,6 +171,8 @@ QJsonObject settingsToJson(const DesktopSettings &s)
         {QStringLiteral("showAdvancedSmartTransforms"), s.showAdvancedSmartTransforms},
         {QStringLiteral("voicePipelineV2Enabled"), s.voicePipelineV2Enabled},
         {QStringLiteral("voicePipelineV2Strategy"), strategies},
+        {QStringLiteral("microphoneId"), s.microphoneId},
+        {QStringLiteral("microphoneName"), s.microphoneName},
     };
 }
 
@@ -234,6 +248,9 @@ std::expected<DesktopSettings, QString> validateSettings(const QJsonObject &part
     s.voicePipelineV2Enabled =
         boolOr(record, QStringLiteral("voicePipelineV2Enabled"), defaults.voicePipelineV2Enabled);
     s.voicePipelineV2Strategy = strategiesFrom(record.value(QStringLiteral("voicePipelineV2Strategy")));
+    s.microphoneId = shortTextOr(record, QStringLiteral("microphoneId"));
+    // A name without an input names nothing.
+    s.microphoneName = s.microphoneId.isEmpty() ? QString() : shortTextOr(record, QStringLiteral("microphoneName"));
     return s;
 }
 

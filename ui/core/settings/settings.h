@@ -33,6 +33,11 @@ struct DesktopSettings {
     bool showAdvancedSmartTransforms = false;
     bool voicePipelineV2Enabled = false;
     QMap<QString, QString> voicePipelineV2Strategy;  // input language code → "s1" … "s8"
+    // The microphone chosen on this computer: the sound server's id for it
+    // (empty: the system default) and its name, shown while it is
+    // unplugged. Never synchronised: another device has other inputs.
+    QString microphoneId;
+    QString microphoneName;
 
     bool operator==(const DesktopSettings &) const = default;
 };
@@ -48,7 +53,7 @@ QString defaultHotkey(HostPlatform platform = currentHostPlatform());
 
 DesktopSettings defaultSettings();
 
-// The record as a JSON object with all nineteen fields.
+// The record as a JSON object with all its fields.
 QJsonObject settingsToJson(const DesktopSettings &settings);
 
 // Overlays the given fields on the defaults and checks them. The first

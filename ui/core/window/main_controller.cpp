@@ -69,10 +69,25 @@ MainController::MainController(bridge::Bridge *bridge, Storage &local, Storage &
     dictionaryTerms_ = loadTerms(local_);
     snippets_ = loadSnippets(local_);
 
+    microphones_.setChoice(settings_.microphoneId, settings_.microphoneName);
+    AudioInput input = AudioInput::fromEnvironment();
+    input.microphones = &microphones_;
     engine_ = std::make_unique<DictationEngine>(dictationServices(
         bridge_, network_, [] { return englishTexts(); }, [this](const QString &text) { return clipboard_(text); },
-        AudioInput::fromEnvironment()));
+        std::move(input)));
     connectEngine();
+    // Queued: a recording that starts without its microphone announces it
+    // while starting, and the start clears the card's notice.
+    connect(
+        &microphones_, &MicrophoneSelector::fellBack, this,
+        [this](const QString &name) {
+            appendDiagnostic(QStringLiteral("chosen microphone missing, recording from the system default"));
+            showNotice(i18n::fillTemplate(texts_.t(QStringLiteral("microphone.fallback_notice")),
+                                          QStringLiteral("{name}"), texts_.embedded(name)));
+        },
+        Qt::QueuedConnection);
+    connect(&microphones_, &MicrophoneSelector::returned, this,
+            [this] { appendDiagnostic(QStringLiteral("chosen microphone back, recording from it again")); });
 
     noticeTimer_.setSingleShot(true);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] {
@@ -169,7 +184,7 @@ void MainController::startUp()
     refreshIntegrationReport();
     if (bridge_) {
         // Warm up the microphone so that the first dictation starts quickly.
-        if (auto warm = audioInputOpener(AudioInput::fromEnvironment())(); warm)
+        if (auto warm = audioInputOpener(probeInput())(); warm)
             (*warm)->stopTracks();
         updates_.start();
         registerDictationHotkey();
@@ -339,7 +354,7 @@ void MainController::runErrorAction(ErrorAction action)
         runDetached(retryTranscription());
         break;
     case ErrorAction::RetryMicrophone:
-        if (auto probe = audioInputOpener(AudioInput::fromEnvironment())(); probe) {
+        if (auto probe = audioInputOpener(probeInput())(); probe) {
             (*probe)->stopTracks();
             card_.error.reset();
         } else {
@@ -736,6 +751,14 @@ void MainController::showNotice(const QString &text, int durationMs)
     refreshCard();
 }
 
+AudioInput MainController::probeInput()
+{
+    AudioInput input = AudioInput::fromEnvironment();
+    input.microphones = &microphones_;
+    input.probe = true;
+    return input;
+}
+
 void MainController::makeCurrent(const QString &text, const QString &time, const QString &historyId)
 {
     previous_.reset();
@@ -835,6 +858,7 @@ std::optional<QString> MainController::updateSettings(const std::function<void(D
         registerDictationHotkey();
         refreshIntegrationReport();
     }
+    microphones_.setChoice(settings_.microphoneId, settings_.microphoneName);
     if (settings_.uiLanguage != before.uiLanguage) {
         // Every reference to the translator sees the new language at once.
         texts_ = i18n::Translator(i18n::resolveLocale(settings_.uiLanguage, i18n::systemLanguageTag()));

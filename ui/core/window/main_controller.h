@@ -6,11 +6,13 @@
 
 #include "bridge/bridge.h"
 #include "ui/core/account/account_session.h"
+#include "ui/core/audio/microphone_selector.h"
 #include "ui/core/base/clipboard_writer.h"
 #include "ui/core/base/diagnostic_log.h"
 #include "ui/core/base/storage.h"
 #include "ui/core/card/dictation_card_state.h"
 #include "ui/core/dictation/delivery.h"
+#include "ui/core/dictation/dictation_services.h"
 #include "ui/core/dictation/dictation_engine.h"
 #include "ui/core/postprocess/text_snippets.h"
 #include "ui/core/service/readiness_checker.h"
@@ -90,6 +92,7 @@ public:
     InboxReceiver &inbox() { return inbox_; }
     SelectionRewrite &selectionRewrite() { return *selectionRewrite_; }
     WindowAwareSettingsStore &windowAwareSettings() override { return windowAware_; }
+    MicrophoneSelector *microphones() override { return &microphones_; }
     SettingsSync &settingsSync() { return sync_; }
     // The window is hidden or closing: a waiting settings change goes now.
     void flushSettingsSync() { sync_.flushPending(); }
@@ -170,6 +173,8 @@ private:
     void setRecordingActive(bool active);
     void setIndicatorPhase(const QString &phase);
     void showNotice(const QString &text, int durationMs = kNoticeMs);
+    // The input a warm-up or a check of the microphone opens.
+    AudioInput probeInput();
     // Makes the text the current dictation and its live text, and clears
     // the error card.
     void makeCurrent(const QString &text, const QString &time, const QString &historyId);
@@ -199,6 +204,7 @@ private:
     QStringList dictionaryTerms_;
     DictationCardState card_;
     DiagnosticLog log_;
+    MicrophoneSelector microphones_;  // outlives the engine's streams, which follow it
     std::unique_ptr<DictationEngine> engine_;
     ReadinessChecker readiness_;
     AccountSession account_;

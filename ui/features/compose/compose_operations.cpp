@@ -34,7 +34,9 @@ std::unique_ptr<ComposeRecorder> makeComposeRecorder(SettingsHost &host, QObject
         const ClipboardWriter noClipboard = [](const QString &) { return false; };
         return sendTranscription(owner->bridge(), owner->network(), std::move(request), noClipboard, owner->texts());
     };
-    return std::make_unique<ComposeRecorder>(audioInputOpener(AudioInput::fromEnvironment()), std::move(transcribe),
+    AudioInput input = AudioInput::fromEnvironment();
+    input.microphones = host.microphones();
+    return std::make_unique<ComposeRecorder>(audioInputOpener(std::move(input)), std::move(transcribe),
                                              ComposeRecorderOptions{}, parent);
 }
 

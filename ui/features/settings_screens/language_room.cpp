@@ -1,9 +1,11 @@
 #include "ui/features/settings_screens/language_room.h"
 
+#include "ui/core/audio/microphone_selector.h"
 #include "ui/core/card/card_texts.h"
 #include "ui/core/widgets/view_style.h"
 #include "ui/features/settings_screens/room_parts.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -83,6 +85,26 @@ public:
         outputError_->setVisible(false);
         column->addWidget(outputError_);
         addHint(column, texts.t(QStringLiteral("settings.language.output_hint")));
+
+        if (MicrophoneSelector *microphones = host_.microphones()) {
+            addHeading(column, texts.t(QStringLiteral("settings.language.microphone")));
+            microphone_ = new QComboBox(this);
+            microphone_->setObjectName(QStringLiteral("microphoneChoice"));
+            microphone_->setAccessibleName(texts.t(QStringLiteral("settings.language.microphone")));
+            microphone_->setAccessibleDescription(texts.t(QStringLiteral("settings.language.microphone_hint")));
+            // Long input names must not widen the room.
+            microphone_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            microphone_->setMinimumContentsLength(12);
+            column->addWidget(microphone_);
+            addHint(column, texts.t(QStringLiteral("settings.language.microphone_hint")));
+            connect(microphone_, &QComboBox::activated, this, [this](int index) { pickMicrophone(index); });
+            // Watching the list keeps it current while the room is open.
+            connect(microphones, &MicrophoneSelector::inputsChanged, this, [this, microphones] {
+                inputs_ = microphones->inputs();
+                fillMicrophones();
+            });
+            inputs_ = microphones->inputs();
+        }
         column->addStretch();
 
         connect(output_, &QLineEdit::textEdited, this, [this](const QString &text) { writeOutputLanguage(text); });
@@ -97,6 +119,7 @@ private:
         setEnabled(!host_.recordingActive());
         spoken_->setCurrent(settings.inputLanguage);
         mode_->setCurrent(settings.mode);
+        fillMicrophones();
         // The field follows the setting only when the setting moved: what
         // the user is typing, even when it was refused, stays as typed.
         if (!shownOutput_ || *shownOutput_ != settings.outputLanguage) {
@@ -106,6 +129,60 @@ private:
                 outputError_->setVisible(false);
             }
         }
+    }
+
+    // The system default first, then every input by its name; a chosen
+    // input that is unplugged stays listed, by the name it had. Rebuilt only
+    // when the entries differ, so an open list is not closed under the user.
+    void fillMicrophones()
+    {
+        if (!microphone_)
+            return;
+        const i18n::Translator &texts = host_.texts();
+        const DesktopSettings &settings = host_.settings();
+        QList<std::pair<QString, QString>> entries{
+            {texts.t(QStringLiteral("settings.language.microphone_default")), QString()}};
+        for (const AudioInputInfo &input : std::as_const(inputs_))
+            entries.append({input.description.isEmpty() ? input.id : input.description, input.id});
+        const bool unplugged =
+            !settings.microphoneId.isEmpty() && std::ranges::none_of(inputs_, [&](const AudioInputInfo &input) {
+                return input.id == settings.microphoneId;
+            });
+        if (unplugged) {
+            const QString name = settings.microphoneName.isEmpty() ? settings.microphoneId : settings.microphoneName;
+            entries.append({i18n::fillTemplate(texts.t(QStringLiteral("settings.language.microphone_unplugged")),
+                                               QStringLiteral("{name}"), texts.embedded(name)),
+                            settings.microphoneId});
+        }
+        const QSignalBlocker quiet(microphone_);
+        bool same = microphone_->count() == entries.size();
+        for (int i = 0; same && i < entries.size(); ++i) {
+            same = microphone_->itemText(i) == entries[i].first &&
+                   microphone_->itemData(i).toString() == entries[i].second;
+        }
+        if (!same) {
+            microphone_->clear();
+            for (const auto &[text, id] : std::as_const(entries))
+                microphone_->addItem(text, id);
+        }
+        microphone_->setCurrentIndex(std::max(0, microphone_->findData(settings.microphoneId)));
+    }
+
+    void pickMicrophone(int index)
+    {
+        const QString id = microphone_->itemData(index).toString();
+        QString name;
+        for (const AudioInputInfo &input : std::as_const(inputs_)) {
+            if (input.id == id)
+                name = input.description;
+        }
+        // Picking the unplugged entry again keeps the name it had.
+        if (name.isEmpty() && id == host_.settings().microphoneId)
+            name = host_.settings().microphoneName;
+        host_.updateSettings([&](DesktopSettings &s) {
+            s.microphoneId = id;
+            s.microphoneName = name;
+        });
     }
 
     void writeOutputLanguage(const QString &text)
@@ -125,6 +202,8 @@ private:
     QLineEdit *output_;
     QLabel *outputError_;
     std::optional<QString> shownOutput_;
+    QComboBox *microphone_ = nullptr;
+    QList<AudioInputInfo> inputs_;  // as last listed
 };
 
 }  // namespace

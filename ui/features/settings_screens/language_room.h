@@ -1,7 +1,8 @@
 #pragma once
-// The Language & modes room: the spoken language, the dictation mode and
-// the language the translate mode writes in. Nothing here can change while
-// a recording runs, since the running dictation was started with them.
+// The Language & modes room: the spoken language, the dictation mode, the
+// language the translate mode writes in and the microphone. Nothing here can
+// change while a recording runs, since the running dictation was started
+// with them.
 
 #include "ui/features/settings_screens/settings_host.h"
 

@@ -36,6 +36,7 @@ struct LatencyRecord {
 enum class ServiceStatus { Unknown, Connected, Unreachable };
 
 class ConsentState;
+class MicrophoneSelector;
 class UpdateState;
 
 class SettingsHost : public QObject {
@@ -73,6 +74,9 @@ public:
     // When the reporting question is asked and what was answered; null
     // where the host asks none.
     virtual ConsentState *consent() { return nullptr; }
+    // The microphone choice and the inputs it offers; null where the host
+    // records nothing.
+    virtual MicrophoneSelector *microphones() { return nullptr; }
 
     // Applies an edit to the live settings: validated, saved, synchronised,
     // and announced through changed(). An edit that fails validation

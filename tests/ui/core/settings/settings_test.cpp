@@ -59,7 +59,7 @@ TEST(Settings, DefaultsAreTheWholeRecord)
     EXPECT_TRUE(d.voiceCommandsEnabled);
     EXPECT_EQ(d.voicePipelineV2Strategy.keys(),
               (QStringList{"auto", "de", "en", "es", "fr", "he", "ja", "pt", "ru", "zh"}));
-    EXPECT_EQ(settingsToJson(d).size(), 19);
+    EXPECT_EQ(settingsToJson(d).size(), 21);
     EXPECT_EQ(validateSettings(QJsonObject{}), d);
 }
 
@@ -204,7 +204,7 @@ TEST(Settings, SaveWritesTheValidatedRecordWithoutTheToken)
     EXPECT_EQ(saved.hotkey, QStringLiteral("Cmd+Enter"));
 
     const QJsonObject written = QJsonDocument::fromJson(stored(storage).toUtf8()).object();
-    EXPECT_EQ(written.size(), 19);
+    EXPECT_EQ(written.size(), 21);
     EXPECT_EQ(written.value(QStringLiteral("authToken")).toString(), QString());
     EXPECT_EQ(written.value(QStringLiteral("hotkey")).toString(), QStringLiteral("Cmd+Enter"));
     EXPECT_FALSE(stored(storage).contains(QStringLiteral("secret-token")));

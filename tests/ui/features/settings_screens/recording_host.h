@@ -28,6 +28,7 @@ public:
     ui::AccountSession &account() override { return inner_.account(); }
     ui::HistoryList &history() override { return inner_.history(); }
     ui::WindowAwareSettingsStore &windowAwareSettings() override { return inner_.windowAwareSettings(); }
+    ui::MicrophoneSelector *microphones() override { return inner_.microphones(); }
     bool recordingActive() const override { return recording_; }
     bool hotkeyRegistered() const override { return inner_.hotkeyRegistered(); }
     bool hotkeyRegistrationFailed() const override { return inner_.hotkeyRegistrationFailed(); }
