@@ -168,7 +168,7 @@ TEST(ConsentDialog, ThePrimaryButtonCountsDownThenTakesTheKeyboard)
     const DialogCase cases[] = {
         {"en", QStringLiteral("Please read above (%1)…"), QStringLiteral("Continue without sharing"),
          QStringLiteral("Accept selected")},
-        {"he", QStringLiteral("נא לקרוא (%1)…\u200f"), QStringLiteral("המשך בלי לשתף"),
+        {"he", QStringLiteral("קראו קודם את הטקסט למעלה (%1)…\u200f"), QStringLiteral("המשך בלי שיתוף"),
          QStringLiteral("אישור הבחירות")},
         {"ru", QStringLiteral("Прочитайте текст выше (%1)…"), QStringLiteral("Продолжить без отправки данных"),
          QStringLiteral("Принять выбранное")},
