@@ -23,12 +23,12 @@ bool same_accelerator(const QString &registered, const QString &configured)
     return true;
 }
 
-QJsonObject feature(const char *status, const char *reason)
+QJsonObject feature(const char *status, const QString &reason, bool available = true)
 {
     return QJsonObject{
-        {QStringLiteral("available"), true},
+        {QStringLiteral("available"), available},
         {QStringLiteral("status"), QString::fromLatin1(status)},
-        {QStringLiteral("reason"), QString::fromUtf8(reason)},
+        {QStringLiteral("reason"), reason},
     };
 }
 
@@ -37,33 +37,48 @@ QJsonObject feature(const char *status, const char *reason)
 QJsonObject desktop_integration_state(const QString &configured_hotkey,
                                       const std::optional<QString> &registered_accelerator, bool tray_host)
 {
+    return desktop_integration_state(configured_hotkey, registered_accelerator, tray_host,
+                                     platform::integration_mechanisms());
+}
+
+QJsonObject desktop_integration_state(const QString &configured_hotkey,
+                                      const std::optional<QString> &registered_accelerator, bool tray_host,
+                                      const platform::IntegrationMechanisms &mechanisms)
+{
     QString configured = configured_hotkey.trimmed();
     if (configured.isEmpty())
         configured = QString::fromLatin1(kDefaultAccelerator);
     const bool registered = registered_accelerator && same_accelerator(*registered_accelerator, configured);
-    const platform::IntegrationMechanisms &mechanisms = platform::integration_mechanisms();
 
+    // A session where no hotkey can be registered says why instead.
+    const bool hotkey_possible = mechanisms.hotkey_unavailable.isEmpty();
+    QString hotkey_status = registered ? QStringLiteral("registered") : QStringLiteral("not_registered");
+    QString hotkey_reason =
+        registered ? mechanisms.hotkey_registered
+                   : QStringLiteral("Global hotkey plugin is loaded; call register_global_hotkey to activate it.");
+    if (!hotkey_possible) {
+        hotkey_status = QStringLiteral("unsupported");
+        hotkey_reason = mechanisms.hotkey_unavailable;
+    }
     QJsonObject hotkey{
-        {QStringLiteral("available"), true},
-        {QStringLiteral("status"), registered ? QStringLiteral("registered") : QStringLiteral("not_registered")},
-        {QStringLiteral("reason"),
-         registered ? QString::fromUtf8(mechanisms.hotkey_registered)
-                    : QStringLiteral("Global hotkey plugin is loaded; call register_global_hotkey to activate it.")},
-        {QStringLiteral("configuredHotkey"), configured},
+        {QStringLiteral("available"), hotkey_possible}, {QStringLiteral("status"), hotkey_status},
+        {QStringLiteral("reason"), hotkey_reason},      {QStringLiteral("configuredHotkey"), configured},
         {QStringLiteral("registered"), registered},
     };
 
     return QJsonObject{
         {QStringLiteral("globalHotkey"), hotkey},
         {QStringLiteral("tray"),
-         tray_host ? feature("active", "System tray icon is registered; closing the window keeps Orvik running in "
-                                       "the background.")
+         tray_host ? feature("active", QStringLiteral("System tray icon is registered; closing the window keeps "
+                                                      "Orvik running in the background."))
                    : QJsonObject{{QStringLiteral("available"), false},
                                  {QStringLiteral("status"), QStringLiteral("unavailable")},
                                  {QStringLiteral("reason"),
                                   QStringLiteral("No system tray is running, so the tray icon cannot be shown and "
                                                  "closing the window quits Orvik.")}}},
-        {QStringLiteral("directPaste"), feature("available", mechanisms.direct_paste)},
+        {QStringLiteral("directPaste"), mechanisms.direct_paste_available
+                                            ? feature("available", mechanisms.direct_paste)
+                                            : feature("clipboard_only", mechanisms.direct_paste, false)},
         {QStringLiteral("clipboardCopy"), feature("available", mechanisms.clipboard_copy)},
         {QStringLiteral("secureTokenStorage"), feature("available", mechanisms.secure_token_storage)},
     };

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace orvik::platform {
+struct IntegrationMechanisms;
+}
+
 namespace orvik::native {
 
 class CommandDispatcher;
@@ -20,6 +24,10 @@ inline constexpr char kDefaultAccelerator[] = "CommandOrControl+Shift+Space";
 // window instead of quitting).
 QJsonObject desktop_integration_state(const QString &configured_hotkey,
                                       const std::optional<QString> &registered_accelerator, bool tray_host = true);
+// The same for the given mechanisms rather than this session's.
+QJsonObject desktop_integration_state(const QString &configured_hotkey,
+                                      const std::optional<QString> &registered_accelerator, bool tray_host,
+                                      const platform::IntegrationMechanisms &mechanisms);
 
 void register_desktop_integration_command(CommandDispatcher &dispatcher, Shell &shell);
 

@@ -2,7 +2,8 @@
 // opens its own connection to the display Qt uses, so the worker thread that
 // types never shares Qt's connection.
 
-#include "src/platform/input_synthesizer.h"
+#include "src/platform/x11/x11_input_synthesis.h"
+
 #include "src/platform/x11/qt_x11.h"
 
 #include <QByteArray>
@@ -338,7 +339,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<InputSynthesis> make_system_input_synthesis()
+std::unique_ptr<InputSynthesis> make_x11_input_synthesis()
 {
     return std::make_unique<X11InputSynthesis>();
 }
