@@ -4,11 +4,16 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace orvik::ui {
 namespace {
 struct SwitchRow {
     QString language;
     QRegularExpression pattern;
+    size_t command;  // the group's command word in Table::commands
 };
 
 struct Target {
@@ -16,12 +21,23 @@ struct Target {
     const char *code;
 };
 
-QList<SwitchRow> buildRows()
-{
+// The switch rows in table order, and the command word of each group of
+// rows: every row's phrase holds its group's command word, so a text without
+// any of them holds no switch.
+struct Table {
     QList<SwitchRow> rows;
-    auto add = [&rows](const QString &pattern, const char *code) {
-        rows.append({QString::fromLatin1(code), compilePhrase(pattern + kPhraseTail)});
+    PhraseWords commands;
+};
+
+Table buildTable()
+{
+    Table table;
+    size_t group = 0;
+    auto add = [&table, &group](const QString &pattern, const char *code) {
+        table.rows.append({QString::fromLatin1(code), compilePhrase(pattern + kPhraseTail), group});
     };
+    auto command = [&table, &group](const QString &word) { group = table.commands.add(word); };
+    command(QStringLiteral("switch"));
     const QString gap = QStringLiteral("(?:") + kWhitespaceClass + QStringLiteral("|-)+");
     for (const Target &t : {Target{"english", "en"},
                             {"hebrew", "he"},
@@ -36,15 +52,17 @@ QList<SwitchRow> buildRows()
             t.code);
     }
     // Hebrew: "עבור", whitespace, then the name with an optional ל joined to it.
+    command(QStringLiteral("עבור"));
     for (const Target &t : {Target{"אנגלית", "en"}, {"עברית", "he"}, {"רוסית", "ru"}}) {
         add(phrasePattern(PhraseScript::Bounded,
                           QStringList{literalWord(QStringLiteral("עבור")),
                                       QStringLiteral("ל?") + literalWord(QString::fromUtf8(t.name))}),
             t.code);
     }
-    auto bounded = [&add](const char *command, std::initializer_list<Target> targets) {
+    auto bounded = [&add, &command](const char *words, std::initializer_list<Target> targets) {
+        command(QString::fromUtf8(words).section(u' ', 0, 0));
         for (const Target &t : targets) {
-            add(phrasePattern(PhraseScript::Bounded, QString::fromUtf8(command) + u' ' + QString::fromUtf8(t.name)),
+            add(phrasePattern(PhraseScript::Bounded, QString::fromUtf8(words) + u' ' + QString::fromUtf8(t.name)),
                 t.code);
         }
     };
@@ -64,9 +82,11 @@ QList<SwitchRow> buildRows()
                            {"chinesisch", "zh"},
                            {"japanisch", "ja"},
                            {"französisch", "fr"}});
+    command(QStringLiteral("切换到"));
     for (const Target &t :
          {Target{"英语", "en"}, {"西班牙语", "es"}, {"德语", "de"}, {"中文", "zh"}, {"日语", "ja"}, {"法语", "fr"}})
         add(phrasePattern(PhraseScript::Unbounded, QStringLiteral("切换到") + QString::fromUtf8(t.name)), t.code);
+    command(QStringLiteral("に切り替えて"));
     for (const Target &t : {Target{"英語", "en"},
                             {"スペイン語", "es"},
                             {"ドイツ語", "de"},
@@ -74,59 +94,100 @@ QList<SwitchRow> buildRows()
                             {"日本語", "ja"},
                             {"フランス語", "fr"}})
         add(phrasePattern(PhraseScript::Unbounded, QString::fromUtf8(t.name) + QStringLiteral("に切り替えて")), t.code);
-    return rows;
-}
-
-const QList<SwitchRow> &rows()
-{
-    static const QList<SwitchRow> table = buildRows();
     return table;
 }
 
-// Any switch phrase at all; most dictations have none, and one search
-// spares the per-row work.
-const QRegularExpression &anySwitch()
+const Table &table()
 {
-    static const QRegularExpression any = [] {
-        QStringList alternatives;
-        for (const SwitchRow &row : rows())
-            alternatives.append(QStringLiteral("(?:") + row.pattern.pattern() + QStringLiteral(")"));
-        return compilePhrase(alternatives.join(u'|'));
-    }();
-    return any;
+    static const Table built = buildTable();
+    return built;
 }
 
-QString tidy(QString text)
+bool endsSentencePart(QChar c)
 {
-    static const QRegularExpression blankRuns(QStringLiteral("[ \\t]{2,}"));
-    static const QRegularExpression beforePunctuation(kWhitespaceClass + QStringLiteral("+(?=[,.?!])"));
-    static const QRegularExpression beforeLineBreak(QStringLiteral("[ \\t]+(?=\\r?\\n)"));
-    text.replace(blankRuns, QStringLiteral(" "));
-    text.remove(beforePunctuation);
-    text.remove(beforeLineBreak);
-    return text.trimmed();
+    return c == u',' || c == u'.' || c == u'?' || c == u'!';
+}
+
+// The text left after removing commands, made neat in one pass: runs of two
+// or more spaces or tabs become one space, whitespace before ",", ".", "?"
+// and "!" goes, spaces and tabs before a line break go, and the ends are
+// trimmed.
+QString tidy(const QString &text)
+{
+    QString tidied(text.size(), Qt::Uninitialized);  // never grows
+    char16_t *const begin = reinterpret_cast<char16_t *>(tidied.data());
+    char16_t *out = begin;
+    const char16_t *in = QStringView(text).utf16();
+    const char16_t *const end = in + text.size();
+    while (in != end) {
+        if (!isPhraseWhitespace(*in)) {
+            *out++ = *in++;
+            continue;
+        }
+        const char16_t *runEnd = in;
+        while (runEnd != end && isPhraseWhitespace(*runEnd))
+            ++runEnd;
+        if (runEnd != end && endsSentencePart(*runEnd)) {
+            in = runEnd;
+            continue;
+        }
+        while (in != runEnd) {
+            if (!isBlank(*in)) {
+                *out++ = *in++;
+                continue;
+            }
+            const char16_t *blanksEnd = in;
+            while (blanksEnd != runEnd && isBlank(*blanksEnd))
+                ++blanksEnd;
+            const bool beforeLineBreak =
+                blanksEnd != runEnd &&
+                (*blanksEnd == u'\n' || (*blanksEnd == u'\r' && blanksEnd + 1 != runEnd && blanksEnd[1] == u'\n'));
+            if (!beforeLineBreak)
+                *out++ = blanksEnd - in >= 2 ? u' ' : *in;
+            in = blanksEnd;
+        }
+    }
+    tidied.truncate(out - begin);
+    return std::move(tidied).trimmed();
 }
 
 }  // namespace
 
 LanguageSwitch switchLanguage(const QString &text)
 {
+    const Table &t = table();
     LanguageSwitch result;
-    if (!anySwitch().match(text).hasMatch()) {
+    // Most dictations hold no switch at all, which the command words alone
+    // tell in one pass. A row is searched for only where its group's word
+    // stands: in the spoken text to find the language, in the text left so
+    // far to remove it (a removal can bring a word's parts together).
+    const std::vector<bool> spoken = t.commands.findIn(text);
+    if (std::ranges::none_of(spoken, std::identity())) {
         result.text = tidy(text);
         return result;
     }
+    const QRegularExpression::MatchOptions options = phraseSearchOptions(text);
     qsizetype latestStart = -1;
     QString working = text;
-    for (const SwitchRow &row : rows()) {
+    std::vector<bool> left = spoken;
+    for (const SwitchRow &row : t.rows) {
         // The latest command spoken wins; at an equal start the later row does.
-        for (const QRegularExpressionMatch &match : row.pattern.globalMatch(text)) {
-            if (match.capturedStart() >= latestStart) {
-                latestStart = match.capturedStart();
-                result.language = row.language;
+        if (spoken[row.command]) {
+            for (const QRegularExpressionMatch &match :
+                 row.pattern.globalMatch(text, 0, QRegularExpression::NormalMatch, options)) {
+                if (match.capturedStart() >= latestStart) {
+                    latestStart = match.capturedStart();
+                    result.language = row.language;
+                }
             }
         }
-        working.remove(row.pattern);
+        if (left[row.command]) {
+            QString removed = replacePhrase(working, row.pattern, {}, options);
+            if (removed.size() != working.size()) {
+                working = std::move(removed);
+                left = t.commands.findIn(working);
+            }
+        }
     }
     result.text = tidy(working);
     return result;

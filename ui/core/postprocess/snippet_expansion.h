@@ -8,28 +8,24 @@
 #include <QList>
 #include <QString>
 
-#include <string>
-#include <vector>
+#include <memory>
 
 namespace orvik::ui {
 
 // A snippet list made ready for matching. Preparing once and expanding many
-// texts spares the per-call normalising, sorting and case folding.
+// texts spares the per-call normalising, sorting and case folding. Copies
+// share the prepared list.
 class SnippetExpander {
 public:
     explicit SnippetExpander(const QList<TextSnippet> &snippets);
 
     QString expand(const QString &text) const;
-    bool isEmpty() const { return snippets_.empty(); }
+    bool isEmpty() const;
+
+    struct Prepared;
 
 private:
-    struct Prepared {
-        std::u32string trigger;  // case-folded; a run of blanks is one kBlankRun
-        std::u32string expansion;
-        bool startsWithWordCharacter = false;
-        bool endsWithWordCharacter = false;
-    };
-    std::vector<Prepared> snippets_;
+    std::shared_ptr<const Prepared> prepared_;
 };
 
 QString expandSnippets(const QString &text, const QList<TextSnippet> &snippets);

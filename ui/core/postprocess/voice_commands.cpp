@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace orvik::ui {
 namespace {
@@ -115,6 +119,7 @@ struct CompiledRow {
     Action action;
     QRegularExpression pattern;
     QString replacement;
+    size_t word;  // the phrase's first word in CompiledTable::words
 };
 
 struct CompiledTable {
@@ -123,31 +128,30 @@ struct CompiledTable {
     // longer phrase goes first, so "bullet point" is not read as "bullet"
     // followed by the French "point".
     std::array<QList<CompiledRow>, kReplacingActions.size()> replacing;
-    QRegularExpression any;  // every phrase of every row
+    PhraseWords words;
 };
 
 const CompiledTable &table()
 {
     static const CompiledTable compiled = [] {
         CompiledTable t;
-        QStringList alternatives;
         for (const CommandRow &row : kRows) {
-            QString pattern = phrasePattern(row.script, QString::fromUtf8(row.phrase));
-            alternatives.append(QStringLiteral("(?:") + pattern + QStringLiteral(")"));
+            const QString phrase = QString::fromUtf8(row.phrase);
+            const QString pattern = phrasePattern(row.script, phrase);
+            const size_t word = t.words.add(QStringView(phrase).split(u' ').first());
             if (row.action == Action::ScratchThat) {
-                t.scratch.append({row.action, compilePhrase(pattern + kPhraseTail), {}});
+                t.scratch.append({row.action, compilePhrase(pattern + kPhraseTail), {}, word});
                 continue;
             }
             const auto slot = std::ranges::find(kReplacingActions, row.action) - kReplacingActions.begin();
             t.replacing[slot].append(
                 {row.action, compilePhrase(pattern),
-                 row.replacement ? QString::fromUtf8(row.replacement) : defaultReplacement(row.action)});
+                 row.replacement ? QString::fromUtf8(row.replacement) : defaultReplacement(row.action), word});
         }
         for (auto &rows : t.replacing) {
             std::ranges::stable_sort(rows, std::greater<>(),
                                      [](const CompiledRow &r) { return r.pattern.pattern().size(); });
         }
-        t.any = compilePhrase(alternatives.join(u'|'));
         return t;
     }();
     return compiled;
@@ -158,7 +162,7 @@ bool isSentenceEnd(QChar c)
     return c == u'.' || c == u'!' || c == u'?' || c == u'\n' || c == u'。' || c == u'！' || c == u'？';
 }
 
-QString scratchThat(const QString &text)
+QString scratchThat(const QString &text, const std::vector<bool> &present, QRegularExpression::MatchOptions options)
 {
     struct Span {
         qsizetype start;
@@ -166,7 +170,10 @@ QString scratchThat(const QString &text)
     };
     QList<Span> spans;
     for (const CompiledRow &row : table().scratch) {
-        for (const QRegularExpressionMatch &m : row.pattern.globalMatch(text))
+        if (!present[row.word])
+            continue;
+        for (const QRegularExpressionMatch &m :
+             row.pattern.globalMatch(text, 0, QRegularExpression::NormalMatch, options))
             spans.append({m.capturedStart(), m.capturedEnd()});
     }
     if (spans.isEmpty())
@@ -193,33 +200,86 @@ QString scratchThat(const QString &text)
     return result;
 }
 
-QString tidyLine(const QString &line)
+// Writes one line made neat to `out` and returns the end of what it wrote:
+// runs of spaces and tabs become one space, whitespace before ",", "." and
+// "?" goes, and the ends are trimmed. Never writes more than it reads.
+char16_t *tidyLine(QStringView line, char16_t *out)
 {
-    static const QRegularExpression blankRuns(QStringLiteral("[ \\t]+"));
-    static const QRegularExpression beforePunctuation(kWhitespaceClass + QStringLiteral("+(?=[,.?])"));
-    QString tidied = line;
-    tidied.replace(blankRuns, QStringLiteral(" "));
-    tidied.remove(beforePunctuation);
-    return tidied.trimmed();
+    char16_t *const start = out;
+    const char16_t *in = line.utf16();
+    const char16_t *const end = in + line.size();
+    while (in != end) {
+        if (!isPhraseWhitespace(*in)) {
+            *out++ = *in++;
+            continue;
+        }
+        const char16_t *runEnd = in;
+        while (runEnd != end && isPhraseWhitespace(*runEnd))
+            ++runEnd;
+        const bool beforePunctuation = runEnd != end && (*runEnd == u',' || *runEnd == u'.' || *runEnd == u'?');
+        while (!beforePunctuation && in != runEnd) {
+            if (isBlank(*in)) {
+                *out++ = u' ';
+                while (in != runEnd && isBlank(*in))
+                    ++in;
+            } else {
+                *out++ = *in++;
+            }
+        }
+        in = runEnd;
+    }
+    const QStringView trimmed = QStringView(start, out - start).trimmed();
+    std::memmove(start, trimmed.utf16(), size_t(trimmed.size()) * sizeof(char16_t));
+    return start + trimmed.size();
 }
 
+// A line of the form optional blanks, "-", blanks, content: a list item.
+std::optional<QStringView> bulletContent(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] != u'-')
+        return std::nullopt;
+    const qsizetype dash = i++;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i == dash + 1)
+        return std::nullopt;
+    return line.sliced(i);
+}
+
+// Every line made neat, list items as "- " and their content (or "-" alone),
+// and no empty lines at the end. Written in place into one buffer: a
+// dictation of many short lines would otherwise pay for a string per line.
 QString tidy(const QString &text)
 {
-    static const QRegularExpression bulletLine(QStringLiteral("^[ \\t]*-[ \\t]+(.*)$"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines) {
-        const QRegularExpressionMatch bullet = bulletLine.match(line);
-        if (bullet.hasMatch()) {
-            const QString content = tidyLine(bullet.captured(1));
-            line = content.isEmpty() ? QStringLiteral("-") : QStringLiteral("- ") + content;
+    // No line grows: a list item loses at least one character before its
+    // content for the one space it gains.
+    QString tidied(text.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(tidied.data());
+    char16_t *out = begin;
+    bool first = true;
+    for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+        if (!first)
+            *out++ = u'\n';
+        first = false;
+        if (const std::optional<QStringView> content = bulletContent(line)) {
+            char16_t *const item = out;
+            *out++ = u'-';
+            *out++ = u' ';
+            out = tidyLine(*content, out);
+            if (out == item + 2)
+                out = item + 1;
         } else {
-            line = tidyLine(line);
+            out = tidyLine(line, out);
         }
     }
-    while (lines.size() > 1 && lines.last().isEmpty())
-        lines.removeLast();
-    return lines.join(u'\n');
+    // Trailing empty lines are what trailing line breaks leave.
+    while (out != begin && out[-1] == u'\n')
+        --out;
+    tidied.truncate(out - begin);
+    return tidied;
 }
 
 }  // namespace
@@ -227,12 +287,18 @@ QString tidy(const QString &text)
 QString applyVoiceCommands(const QString &text)
 {
     const CompiledTable &t = table();
-    if (!t.any.match(text).hasMatch())
+    // Editing only ever removes words or puts marks and line breaks between
+    // them, so a word missing from the spoken text stays missing.
+    const std::vector<bool> present = t.words.findIn(text);
+    if (std::ranges::none_of(present, std::identity()))
         return tidy(text);
-    QString result = scratchThat(text);
+    const QRegularExpression::MatchOptions options = phraseSearchOptions(text);
+    QString result = scratchThat(text, present, options);
     for (const auto &rows : t.replacing) {
-        for (const CompiledRow &row : rows)
-            result.replace(row.pattern, row.replacement);
+        for (const CompiledRow &row : rows) {
+            if (present[row.word])
+                result = replacePhrase(result, row.pattern, row.replacement, options);
+        }
     }
     return tidy(result);
 }
