@@ -14,8 +14,15 @@ namespace orvik::ui {
 class WebmOpusEncoder {
 public:
     static constexpr int kOpusRate = 48000;
-    // The whole recording's bit rate.
-    static constexpr int kBitRate = 24000;
+    // The whole recording's bit rate: the lowest at which the local
+    // recogniser's word accuracy matches WAV's, measured by
+    // scripts/bench opus_bitrate (flite voices and real recordings, 1,024
+    // words): at most 1 point below WAV over all words and at most one word
+    // below it on the real recordings. 48 kb/s: 91.0 % against WAV's 91.4 %,
+    // and the same 77.2 % on real speech; 24, 32 and 40 kb/s lost 1.2 to 1.5
+    // points and three or four words of real speech, 16 kb/s two words of
+    // it. About 390 KB per minute, a fifth of the WAV.
+    static constexpr int kBitRate = 48000;
     // What libopus accepts for one channel.
     static constexpr int kMinBitRate = 6000;
     static constexpr int kMaxBitRate = 256000;

@@ -55,7 +55,9 @@ TEST(CompressedRecording, RoundTripsThroughTheDecoderWithItsFullLength)
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(mime, QStringLiteral("audio/webm;codecs=opus"));
         EXPECT_EQ(data.left(4), QByteArray("\x1a\x45\xdf\xa3", 4)) << "EBML magic";
-        EXPECT_LT(data.size(), 2.5 * 48000 * 2 / 10) << "compressed, not PCM";
+        // A tone costs a variable-rate encoder more than speech does: allow
+        // twice the nominal rate, still far below PCM's 768 kb/s.
+        EXPECT_LT(data.size(), 2.5 * WebmOpusEncoder::kBitRate / 8 * 2) << "compressed, not PCM";
 
         QTemporaryDir dir;
         const QString path = writeTemp(dir, data);
