@@ -5,6 +5,7 @@
 #include "app/orvik-cli/invoke_arguments.h"
 #include "app/orvik-cli/lookup_app_command.h"
 #include "app/orvik-cli/postprocess_command.h"
+#include "app/orvik-cli/usage.h"
 #include "bridge/json.h"
 #include "src/wiring/native_layer.h"
 

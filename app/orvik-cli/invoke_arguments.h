@@ -17,7 +17,4 @@ std::expected<QByteArray, QString> read_invoke_arguments(const QString &source);
 // Blank text is the empty object; anything but an object is an error.
 std::expected<QJsonObject, QString> parse_invoke_arguments(const QByteArray &json);
 
-// The usage of every subcommand, on `stream`; returns `code`.
-int print_usage(std::FILE *stream, int code);
-
 }  // namespace orvik::cli

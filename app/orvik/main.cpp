@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     case native::InstanceClaim::Owned: break;
     case native::InstanceClaim::OwnedElsewhere:
         if (auto shown = native::send_instance_request(native::InstanceRequest::Show); !shown) {
-            std::fprintf(stderr, "Orvik is already running but did not answer: %s\n", qPrintable(shown.error()));
+            std::fprintf(stderr, "Orvik is already running but did not answer: %s\n", shown.error().c_str());
             return 1;
         }
         std::fprintf(stderr, "Orvik is already running; showing its window\n");

@@ -1,11 +1,11 @@
 #include "src/shell/instance_client.h"
 
-#include "src/lib/app_identity.h"
+#include "src/lib/product_identity.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
+#include <dbus/dbus.h>
 
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace orvik::native {
@@ -13,36 +13,64 @@ namespace orvik::native {
 static_assert(std::string_view(kInstanceBusName) == kBundleIdentifier);
 static_assert(std::string_view(kInstanceInterface) == kBundleIdentifier);
 
-QString instance_method(InstanceRequest request)
+namespace {
+
+struct Error {
+    DBusError error;
+    Error() { dbus_error_init(&error); }
+    ~Error() { dbus_error_free(&error); }
+    bool is(const char *name) const { return dbus_error_has_name(&error, name); }
+    std::string message() const { return error.message ? error.message : ""; }
+};
+
+struct ConnectionCloser {
+    void operator()(DBusConnection *connection) const
+    {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+    }
+};
+
+struct MessageUnref {
+    void operator()(DBusMessage *message) const { dbus_message_unref(message); }
+};
+
+}  // namespace
+
+const char *instance_method(InstanceRequest request)
 {
     switch (request) {
-    case InstanceRequest::Toggle: return QStringLiteral("Toggle");
-    case InstanceRequest::Start: return QStringLiteral("Start");
-    case InstanceRequest::Stop: return QStringLiteral("Stop");
-    case InstanceRequest::Show: return QStringLiteral("Show");
-    case InstanceRequest::ShowHistory: return QStringLiteral("ShowHistory");
-    case InstanceRequest::ShowSettings: return QStringLiteral("ShowSettings");
+    case InstanceRequest::Toggle: return "Toggle";
+    case InstanceRequest::Start: return "Start";
+    case InstanceRequest::Stop: return "Stop";
+    case InstanceRequest::Show: return "Show";
+    case InstanceRequest::ShowHistory: return "ShowHistory";
+    case InstanceRequest::ShowSettings: return "ShowSettings";
     }
-    return {};
+    return "";
 }
 
-std::expected<void, QString> send_instance_request(InstanceRequest request, std::chrono::milliseconds limit)
+std::expected<void, std::string> send_instance_request(InstanceRequest request, std::chrono::milliseconds limit)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::unexpected(
-            QStringLiteral("cannot reach Orvik: no session bus (%1)").arg(bus.lastError().message()));
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kInstanceBusName), QString::fromLatin1(kInstanceObjectPath),
-                                       QString::fromLatin1(kInstanceInterface), instance_method(request));
-    const QDBusMessage answer = bus.call(call, QDBus::Block, static_cast<int>(limit.count()));
-    if (answer.type() != QDBusMessage::ErrorMessage)
+    // A private connection: a Qt process in the same address space keeps
+    // its own shared one untouched, and closing this one ends nothing else.
+    Error error;
+    std::unique_ptr<DBusConnection, ConnectionCloser> bus(dbus_bus_get_private(DBUS_BUS_SESSION, &error.error));
+    if (!bus)
+        return std::unexpected("cannot reach Orvik: no session bus (" + error.message() + ")");
+    dbus_connection_set_exit_on_disconnect(bus.get(), false);
+    std::unique_ptr<DBusMessage, MessageUnref> call(dbus_message_new_method_call(
+        kInstanceBusName, kInstanceObjectPath, kInstanceInterface, instance_method(request)));
+    if (!call)
+        return std::unexpected(std::string("cannot reach Orvik: out of memory"));
+    std::unique_ptr<DBusMessage, MessageUnref> answer(dbus_connection_send_with_reply_and_block(
+        bus.get(), call.get(), static_cast<int>(limit.count()), &error.error));
+    if (answer)
         return {};
-    if (answer.errorName() == QLatin1StringView("org.freedesktop.DBus.Error.ServiceUnknown") ||
-        answer.errorName() == QLatin1StringView("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return std::unexpected(QStringLiteral("Orvik is not running"));
-    return std::unexpected(
-        QStringLiteral("Orvik did not take the request %1: %2").arg(instance_method(request), answer.errorMessage()));
+    if (error.is(DBUS_ERROR_SERVICE_UNKNOWN) || error.is(DBUS_ERROR_NAME_HAS_NO_OWNER))
+        return std::unexpected(std::string("Orvik is not running"));
+    return std::unexpected(std::string("Orvik did not take the request ") + instance_method(request) + ": " +
+                           error.message());
 }
 
 }  // namespace orvik::native

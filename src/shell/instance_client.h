@@ -1,12 +1,12 @@
 #pragma once
 // The caller's side of the one-instance interface: the names on the
-// session bus and a request sent to the running Orvik. Needs only the bus,
-// so the command line can use it without the desktop stack.
-
-#include <QString>
+// session bus and a request sent to the running Orvik. Built on libdbus
+// alone, so orvik-cli's front can send a request without loading Qt: a
+// key bound to `orvik-cli toggle` answers at once.
 
 #include <chrono>
 #include <expected>
+#include <string>
 
 namespace orvik::native {
 
@@ -19,12 +19,12 @@ inline constexpr char kInstanceObjectPath[] = "/com/orvik/desktop";
 enum class InstanceRequest { Toggle, Start, Stop, Show, ShowHistory, ShowSettings };
 
 // The method a request is called by on the bus ("Toggle", "ShowHistory").
-QString instance_method(InstanceRequest request);
+const char *instance_method(InstanceRequest request);
 
 // Sends a request to the process that owns the name and waits for its
 // answer; the error text says why it did not arrive ("Orvik is not
 // running" when nobody owns the name).
-std::expected<void, QString> send_instance_request(InstanceRequest request,
-                                                   std::chrono::milliseconds limit = std::chrono::seconds(5));
+std::expected<void, std::string> send_instance_request(InstanceRequest request,
+                                                       std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 }  // namespace orvik::native

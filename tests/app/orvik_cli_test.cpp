@@ -4,6 +4,8 @@
 #include "tests/src/service/loopback_server.h"
 #include "tests/support/qt_printers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -114,17 +116,28 @@ TEST(OrvikCli, InvokeHandsDesktopCommandsTheirArgumentsFromEveryKindOfSource)
     }
 }
 
-// The front must stay free of the desktop stack: a script's upload or
-// toggle would otherwise load the GUI libraries on every call.
-TEST(OrvikCli, TheFrontLinksNoGuiLibrary)
+QString needed_libraries(const QString &program)
 {
     QProcess readelf;
-    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(ORVIK_CLI_PATH)});
-    ASSERT_TRUE(readelf.waitForFinished(30000));
-    const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
-    ASSERT_TRUE(needed.contains("libQt6Core")) << needed.toStdString();
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+    readelf.waitForFinished(30000);
+    return QString::fromUtf8(readelf.readAllStandardOutput());
+}
+
+// A key bound to `orvik-cli toggle` and a script's upload must not pay for
+// loading the desktop stack: the front links no Qt at all, the core part
+// that uploads no GUI library.
+TEST(OrvikCli, TheFrontAndTheCorePartLinkNoDesktopLibrary)
+{
+    const QString front = needed_libraries(QStringLiteral(ORVIK_CLI_PATH));
+    ASSERT_TRUE(front.contains("libdbus-1")) << front.toStdString();
+    EXPECT_FALSE(front.contains("libQt6")) << front.toStdString();
+
+    const QString core =
+        needed_libraries(QFileInfo(QStringLiteral(ORVIK_CLI_PATH)).dir().filePath(QStringLiteral("orvik-cli-core")));
+    ASSERT_TRUE(core.contains("libQt6Core")) << core.toStdString();
     for (const char *library : {"libQt6Gui", "libQt6Widgets", "libQt6Multimedia", "libX11", "libavcodec"})
-        EXPECT_FALSE(needed.contains(library)) << library;
+        EXPECT_FALSE(core.contains(library)) << library;
 }
 
 TEST(OrvikCli, LookupAppPrintsOneJsonObjectInReadingOrder)
