@@ -553,6 +553,7 @@ constexpr StringEntry kTexts[] = {
     {"settings.capability.interface_language", "Interface language"},
     {"settings.capability.spoken_language", "Spoken language"},
     {"settings.capability.mode_select", "Mode"},
+    {"settings.capability.microphone", "Microphone"},
     {"settings.capability.output_language", "Write in"},
     {"settings.capability.hotkey_capture", "Hotkey"},
     {"settings.capability.hotkey_behavior", "Behavior"},

@@ -603,6 +603,7 @@ constexpr StringEntry kTexts[] = {
     {"settings.capability.interface_language", "שפת הממשק"},
     {"settings.capability.spoken_language", "שפת הדיבור"},
     {"settings.capability.mode_select", "מצב"},
+    {"settings.capability.microphone", "מיקרופון"},
     {"settings.capability.output_language", "שפת הפלט"},
     {"settings.capability.hotkey_capture", "מקש קיצור"},
     {"settings.capability.hotkey_behavior", "התנהגות"},

@@ -638,6 +638,7 @@ constexpr StringEntry kTexts[] = {
     {"settings.capability.interface_language", "Язык интерфейса"},
     {"settings.capability.spoken_language", "Язык речи"},
     {"settings.capability.mode_select", "Режим"},
+    {"settings.capability.microphone", "Микрофон"},
     {"settings.capability.output_language", "Язык вывода"},
     {"settings.capability.hotkey_capture", "Горячая клавиша"},
     {"settings.capability.hotkey_behavior", "Поведение"},

@@ -38,6 +38,7 @@ const QList<SettingsRoom> &settingsRooms()
             capability("spoken-language", {"dictation language", "english", "hebrew", "russian", "auto detect"}),
             capability("mode-select", {"dictation mode", "exact", "clean", "translate"}),
             capability("output-language", {"output language", "translation language", "translate to"}),
+            capability("microphone", {"input device", "mic", "recording device", "sound input", "headset"}),
         }},
         {QStringLiteral("hotkey"), {
             capability("hotkey-capture", {"keyboard shortcut", "key combination", "shortcut"}),

@@ -42,6 +42,7 @@ TEST(SettingsSearch, MatchesLabelsAndKeywordsInRoomOrder)
         {"auto stop", {"hotkey:hotkey-behavior,silence-sensitivity"}},
         {"clipboard", {"output:paste-behavior,auto-copy", "connectedAdvanced:capability-status"}},
         {"english", {"general:interface-language", "languageModes:spoken-language"}},
+        {"headset", {"languageModes:microphone"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(groupsOf(searchSettings(QString::fromUtf8(c.query), english)), c.groups) << c.query;
