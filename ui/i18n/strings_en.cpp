@@ -289,6 +289,22 @@ constexpr StringEntry kTexts[] = {
      "sent to the focused application."},
     {"settings.capabilities.reason.clipboard_x11",
      "Clipboard copy is enabled through the shell's clipboard facility, which owns the X11 CLIPBOARD selection."},
+    {"settings.capabilities.reason.hotkey_registered_portal",
+     "The global hotkey is registered with the desktop through the XDG desktop portal's GlobalShortcuts interface."},
+    {"settings.capabilities.reason.hotkey_no_portal",
+     "This Wayland session offers no GlobalShortcuts portal, so Orvik cannot register a global hotkey; bind a key to "
+     "\"orvik-cli toggle\" in your desktop's keyboard settings instead."},
+    {"settings.capabilities.reason.paste_portal",
+     "Direct paste is active through the XDG desktop portal's RemoteDesktop keyboard: the text is staged on the "
+     "clipboard and Ctrl+V is sent to the focused application."},
+    {"settings.capabilities.reason.paste_clipboard_only_no_portal",
+     "Clipboard only: this Wayland session offers no RemoteDesktop portal, so dictations are put on the clipboard for "
+     "you to paste with Ctrl+V."},
+    {"settings.capabilities.reason.paste_clipboard_only_declined",
+     "Clipboard only: the remote keyboard was declined in the desktop's dialog, so dictations are put on the clipboard "
+     "for you to paste with Ctrl+V."},
+    {"settings.capabilities.reason.clipboard_generic",
+     "Clipboard copy is enabled through the shell's clipboard facility."},
     {"settings.capabilities.reason.keychain_linux",
      "OS keychain integration is active through the keychain facility, which uses the Linux Secret Service library "
      "(libsecret) in this build and the Windows Credential Manager or the macOS Keychain on those systems."},
@@ -310,6 +326,11 @@ constexpr StringEntry kTexts[] = {
     {"history.time.days_ago#other", "{count}d ago"},
     {"status.direct_paste_unavailable",
      "Direct paste isn't available here, so the dictation was copied to the clipboard."},
+    {"status.clipboard_only.no_portal",
+     "Direct paste isn't available in this Wayland session (the desktop offers no RemoteDesktop portal), so dictations "
+     "are copied to the clipboard. Press Ctrl+V to paste."},
+    {"status.clipboard_only.declined", "Direct paste was declined in the desktop's dialog, so dictations are copied to "
+                                       "the clipboard. Press Ctrl+V to paste."},
     {"status.copied_to_clipboard", "Copied to clipboard."},
     {"status.copied_to_insert", "Copied to clipboard — paste it where you need it."},
     {"history.time.just_now", "just now"},
@@ -553,7 +574,6 @@ constexpr StringEntry kTexts[] = {
     {"settings.capability.interface_language", "Interface language"},
     {"settings.capability.spoken_language", "Spoken language"},
     {"settings.capability.mode_select", "Mode"},
-    {"settings.capability.microphone", "Microphone"},
     {"settings.capability.output_language", "Write in"},
     {"settings.capability.hotkey_capture", "Hotkey"},
     {"settings.capability.hotkey_behavior", "Behavior"},

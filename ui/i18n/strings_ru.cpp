@@ -319,6 +319,24 @@ constexpr StringEntry kTexts[] = {
                                                "и в активное приложение отправляется Ctrl+V."},
     {"settings.capabilities.reason.clipboard_x11", "Копирование в буфер обмена работает через модуль буфера обмена "
                                                    "приложения, который владеет выделением CLIPBOARD в X11."},
+    {"settings.capabilities.reason.hotkey_registered_portal",
+     "Глобальная горячая клавиша зарегистрирована в окружении рабочего стола через интерфейс GlobalShortcuts портала "
+     "XDG."},
+    {"settings.capabilities.reason.hotkey_no_portal",
+     "Этот сеанс Wayland не предоставляет портал GlobalShortcuts, поэтому Orvik не может зарегистрировать глобальную "
+     "горячую клавишу. Вместо этого назначьте клавишу команде «orvik-cli toggle» в настройках клавиатуры рабочего "
+     "стола."},
+    {"settings.capabilities.reason.paste_portal",
+     "Прямая вставка работает через клавиатуру портала RemoteDesktop XDG: текст помещается в буфер обмена, и в "
+     "активное приложение отправляется Ctrl+V."},
+    {"settings.capabilities.reason.paste_clipboard_only_no_portal",
+     "Только буфер обмена: этот сеанс Wayland не предоставляет портал RemoteDesktop, поэтому диктовки копируются в "
+     "буфер обмена, откуда их можно вставить сочетанием Ctrl+V."},
+    {"settings.capabilities.reason.paste_clipboard_only_declined",
+     "Только буфер обмена: удалённая клавиатура отклонена в диалоге рабочего стола, поэтому диктовки копируются в "
+     "буфер обмена, откуда их можно вставить сочетанием Ctrl+V."},
+    {"settings.capabilities.reason.clipboard_generic",
+     "Копирование в буфер обмена работает через модуль буфера обмена приложения."},
     {"settings.capabilities.reason.keychain_linux",
      "Интеграция со связкой ключей системы работает: в этой сборке через Secret Service в Linux (libsecret), в Windows "
      "и macOS — через их хранилища учётных данных."},
@@ -376,6 +394,11 @@ constexpr StringEntry kTexts[] = {
     {"history.time.days_ago#other", "{count} дня назад"},
     {"status.direct_paste_unavailable",
      "Прямая вставка здесь недоступна, поэтому диктовка скопирована в буфер обмена."},
+    {"status.clipboard_only.no_portal",
+     "В этом сеансе Wayland прямая вставка недоступна (рабочий стол не предоставляет портал RemoteDesktop), поэтому "
+     "диктовки копируются в буфер обмена. Нажмите Ctrl+V, чтобы вставить."},
+    {"status.clipboard_only.declined", "Прямая вставка отклонена в диалоге рабочего стола, поэтому диктовки копируются "
+                                       "в буфер обмена. Нажмите Ctrl+V, чтобы вставить."},
     {"status.copied_to_clipboard", "Скопировано в буфер обмена."},
     {"status.copied_to_insert", "Скопировано в буфер обмена — вставьте, куда нужно."},
     {"history.time.just_now", "только что"},
@@ -638,7 +661,6 @@ constexpr StringEntry kTexts[] = {
     {"settings.capability.interface_language", "Язык интерфейса"},
     {"settings.capability.spoken_language", "Язык речи"},
     {"settings.capability.mode_select", "Режим"},
-    {"settings.capability.microphone", "Микрофон"},
     {"settings.capability.output_language", "Язык вывода"},
     {"settings.capability.hotkey_capture", "Горячая клавиша"},
     {"settings.capability.hotkey_behavior", "Поведение"},

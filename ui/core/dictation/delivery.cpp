@@ -70,8 +70,11 @@ QCoro::Task<QString> deliver(DictationResult result, DeliveryContext context, De
     if (plan.directPaste) {
         const bridge::Result pasted =
             co_await invokeCommand(*context.bridge, QStringLiteral("paste_into_active_window"), textArgs);
-        if (!pasted)
-            plan = pasteFailedFallback(result.copied);
+        if (!pasted) {
+            // Asked only while the owner is there: the notice belongs to it.
+            const bool noticeDue = present && target.takeClipboardOnlyNotice();
+            plan = clipboardOnlyFallback(pasted.error(), noticeDue).value_or(pasteFailedFallback(result.copied));
+        }
     }
     // Without a native layer the text simply stays in the main card; a
     // preview window that fails to open is not worth an error.

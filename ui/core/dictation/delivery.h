@@ -37,6 +37,9 @@ public:
     virtual void setStatus(const QString &text) = 0;
     // Shows the error card; its button runs `retry`.
     virtual void showError(const DictationError &error, std::function<void()> retry) = 0;
+    // Whether the notice that dictations can only go to the clipboard is
+    // still due; asking counts as showing it.
+    virtual bool takeClipboardOnlyNotice() { return true; }
 };
 
 struct DeliveryContext {

@@ -37,4 +37,16 @@ DeliveryPlan pasteFailedFallback(bool alreadyCopied)
             .status = i18n::englishText(QStringLiteral("status.typing_failed"))};
 }
 
+std::optional<DeliveryPlan> clipboardOnlyFallback(const QString &pasteError, bool noticeDue)
+{
+    if (!pasteError.contains(QLatin1StringView("direct paste is not available:")))
+        return std::nullopt;
+    const QString key = pasteError.contains(QLatin1StringView("declined"))
+                            ? QStringLiteral("status.clipboard_only.declined")
+                            : QStringLiteral("status.clipboard_only.no_portal");
+    return DeliveryPlan{.action = DeliveryAction::Copy,
+                        .status = noticeDue ? i18n::englishText(key)
+                                            : QStringLiteral("Transcribed and copied to clipboard.")};
+}
+
 }  // namespace orvik::ui

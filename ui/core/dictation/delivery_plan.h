@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace orvik::ui {
 
 enum class DeliveryAction { ShowPreview, Copy, Paste, PasteUnavailable };
@@ -24,5 +26,12 @@ DeliveryPlan planDelivery(const QString &pasteBehavior, bool directPasteAvailabl
 
 // The plan after a failed direct paste: preview and clipboard instead.
 DeliveryPlan pasteFailedFallback(bool alreadyCopied);
+
+// The plan when the native layer answers that no keystroke can reach the
+// window in front (a Wayland desktop without the portal's remote keyboard,
+// or one whose dialog declined it): the text is already on the clipboard,
+// and the status says why while `noticeDue` (once per run); nothing for any
+// other paste error.
+std::optional<DeliveryPlan> clipboardOnlyFallback(const QString &pasteError, bool noticeDue);
 
 }  // namespace orvik::ui

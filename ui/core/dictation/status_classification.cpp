@@ -26,6 +26,10 @@ StatusOutcome notice(const QString &text)
 
 StatusOutcome classifyStatus(const QString &text, const i18n::Translator &texts)
 {
+    for (const char *key : {"status.clipboard_only.no_portal", "status.clipboard_only.declined"}) {
+        if (text == i18n::englishText(QString::fromLatin1(key)))
+            return notice(texts.t(QString::fromLatin1(key)));
+    }
     if (text.startsWith(QLatin1StringView("Couldn't type into the active app"), Qt::CaseInsensitive))
         return notice(text);
     if (containsAny(text, {"direct paste is not available"}))

@@ -36,6 +36,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace orvik::ui {
 
@@ -160,6 +161,7 @@ private:
     void commitDictation(const QString &text) override;
     void keepResultDetails(const DictationResult &result) override;
     bool writeClipboard(const QString &text) override;
+    bool takeClipboardOnlyNotice() override { return !std::exchange(clipboardOnlyNoticeShown_, true); }
     void showError(const DictationError &error, std::function<void()> retry) override;
 
     void startDictation();
@@ -241,6 +243,7 @@ private:
     std::optional<bridge::ListenerId> hotkeyListener_;
     QList<bridge::ListenerId> listeners_;
     bool startupFinished_ = false;
+    bool clipboardOnlyNoticeShown_ = false;  // said once per run why pastes go to the clipboard
     QJsonObject integration_;
     QJsonObject hotkeyEntry_;  // what the last registration found
     QList<LatencyRecord> latency_;

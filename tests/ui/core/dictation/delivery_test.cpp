@@ -2,6 +2,7 @@
 #include "tests/support/qt_printers.h"
 #include "ui/core/base/storage_keys.h"
 #include "ui/core/dictation/delivery.h"
+#include "ui/i18n/translator.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ public:
         return clipboardWorks;
     }
     void setStatus(const QString &text) override { events << "status:" + text; }
+    int noticesLeft = 1;
+    bool takeClipboardOnlyNotice() override { return noticesLeft-- > 0; }
     void showError(const DictationError &e, std::function<void()> r) override
     {
         events << "error";
@@ -85,6 +88,38 @@ TEST(Deliver, FailedPasteFallsBackToClipboardAndPreview)
     EXPECT_EQ(target.events.last(),
               QStringLiteral("status:Couldn't type into the active app — copied to clipboard and showing the preview "
                              "instead."));
+}
+
+// Where no keystroke can reach the window in front, the native layer has
+// left the text on the clipboard: the first dictation says why, later ones
+// just say it was copied, and no preview opens.
+TEST(Deliver, AClipboardOnlySessionSaysWhyOnceThenJustCopies)
+{
+    const struct {
+        const char *error;
+        const char *notice;
+    } cases[] = {
+        {"could not initialise input synthesiser: direct paste is not available: this Wayland session offers no "
+         "RemoteDesktop portal to send the paste keystroke",
+         "status.clipboard_only.no_portal"},
+        {"could not initialise input synthesiser: direct paste is not available: the remote keyboard was declined in "
+         "the desktop's dialog (the request was declined in the desktop's dialog)",
+         "status.clipboard_only.declined"},
+    };
+    for (const auto &c : cases) {
+        FakeBridge bridge;
+        bridge.fail("paste_into_active_window", QString::fromUtf8(c.error));
+        RecordingTarget target;
+        run(&bridge, "direct", target, result());
+        run(&bridge, "direct", target, result());
+        EXPECT_EQ(bridge.commandNames(), (QStringList{"paste_into_active_window", "paste_into_active_window"}))
+            << c.notice;
+        EXPECT_EQ(target.events,
+                  (QStringList{"commit:hello world.", "details:w1",
+                               "status:" + i18n::englishText(QString::fromLatin1(c.notice)), "commit:hello world.",
+                               "details:w1", "status:Transcribed and copied to clipboard."}))
+            << c.notice;
+    }
 }
 
 TEST(Deliver, ClipboardAndPreviewBehaviours)

@@ -28,6 +28,10 @@ TEST(StatusClassification, ClassifiesTheText)
         {"Transcribed. Direct paste is not available in this build; copied to clipboard and showing preview.",
          Kind::Notice, "Direct paste isn't available here, so the dictation was copied to the clipboard.", {}},
         {"Transcribed and copied to clipboard.", Kind::Notice, "Copied to clipboard.", {}},
+        {"Direct paste isn't available in this Wayland session (the desktop offers no RemoteDesktop portal), so "
+         "dictations are copied to the clipboard. Press Ctrl+V to paste.", Kind::Notice,
+         "Direct paste isn't available in this Wayland session (the desktop offers no RemoteDesktop portal), so "
+         "dictations are copied to the clipboard. Press Ctrl+V to paste.", {}},
         {"Transcribed. COPYING TO CLIPBOARD...", Kind::Notice, "Copied to clipboard.", {}},
         {"The recording was too short.", Kind::ErrorCard, "", ErrorVariant::Transcription},
         {"No speech detected", Kind::ErrorCard, "", ErrorVariant::Transcription},
@@ -53,6 +57,18 @@ TEST(StatusClassification, ClassifiesTheText)
         if (c.kind == Kind::ErrorCard) {
             EXPECT_EQ(outcome.error, (DictationError{c.variant, QString::fromUtf8(c.text), false})) << c.text;
         }
+    }
+}
+
+// The clipboard-only notices say why in the interface language.
+TEST(StatusClassification, ClipboardOnlyNoticesAreShownInTheInterfaceLanguage)
+{
+    const i18n::Translator russian(QStringLiteral("ru"), HostPlatform::Linux);
+    for (const char *key : {"status.clipboard_only.no_portal", "status.clipboard_only.declined"}) {
+        const StatusOutcome outcome = classifyStatus(i18n::englishText(QString::fromLatin1(key)), russian);
+        EXPECT_EQ(outcome.kind, StatusOutcome::Kind::Notice) << key;
+        EXPECT_EQ(outcome.notice, russian.t(QString::fromLatin1(key))) << key;
+        EXPECT_NE(outcome.notice, i18n::englishText(QString::fromLatin1(key))) << key;
     }
 }
 
