@@ -1,8 +1,10 @@
 // Stop → text pasted, on a real X session (run under with-desktop and
 // with-keychain): the desktop app against a local backend whose recogniser
-// answers at once, against a shell pipeline doing the same job (sox
-// finishing the recording, curl uploading it, xdotool typing the text).
-// Prints one line of JSON with the medians in milliseconds.
+// answers at once, against the fastest shell pipeline doing the same job
+// (sox finishing the recording, curl uploading it, xclip putting the text
+// on the clipboard and xdotool pressing Ctrl+V). Prints one line of JSON
+// with the medians in milliseconds, and the service's own time as curl saw
+// it, which both sides spend alike.
 
 #include "backend_fixture.h"
 #include "bench/probe_figures.h"
@@ -112,27 +114,35 @@ int main(int argc, char **argv)
         orvik::test::spin_until([] { return false; }, 1s);
     }
 
-    // The same job as a shell pipeline.
-    const QString pipeline = QStringLiteral(
-        "sox -q \"$1\" -r 16000 -c 1 \"$2\" && "
-        "body=$(curl -sS -H \"Authorization: Bearer $3\" -F mode=clean -F input_language=auto "
-        "-F target_language=English -F \"file=@$2;type=audio/wav\" \"$4/api/desktop/transcribe\") && "
-        "text=$(printf '%s' \"$body\" | python3 -c 'import json,sys; print(json.load(sys.stdin)[\"text\"])') "
-        "|| { echo \"$body\" >&2; exit 1; }; "
-        "xdotool type --delay 0 \"$text\"");
+    // The same job as the fastest shell pipeline: a paste, as the app does,
+    // not xdotool typing one key at a time. curl writes the service's own
+    // time to $5.
+    const QString pipeline =
+        QStringLiteral("sox -q \"$1\" -r 16000 -c 1 \"$2\" && "
+                       "curl -sS -o \"$2.json\" -w '%{time_total}' -H \"Authorization: Bearer $3\" -F mode=clean "
+                       "-F input_language=auto -F target_language=English -F \"file=@$2;type=audio/wav\" "
+                       "\"$4/api/desktop/transcribe\" >\"$5\" && "
+                       "jq -j .text \"$2.json\" | xclip -selection clipboard && "
+                       "xdotool key ctrl+v");
+    const QString service_time = dir.filePath(QStringLiteral("service_time"));
     std::vector<double> shell;
+    std::vector<double> service;
     for (int run = 0; run < kRuns; ++run) {
         editor.set_text(QString());
         QElapsedTimer clock;
         clock.start();
-        if (!tool("sh", {"-c", pipeline, "sh", speech, dir.filePath("out.wav"), token, url}))
+        if (!tool("sh", {"-c", pipeline, "sh", speech, dir.filePath("out.wav"), token, url, service_time}))
             return fail("the pipeline failed");
         if (!orvik::test::spin_until([&] { return editor.text().contains("enchmark"); }, 20s))
             return fail("the pipeline's text did not arrive");
         shell.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        QFile seconds(service_time);
+        if (seconds.open(QIODevice::ReadOnly))
+            service.push_back(seconds.readAll().trimmed().toDouble() * 1000.0);
     }
     orvik.terminate();
     orvik.waitForFinished(5000);
-    std::printf("{\"orvik_ms\": %.1f, \"pipeline_ms\": %.1f}\n", median(ours), median(shell));
+    std::printf("{\"orvik_ms\": %.1f, \"pipeline_ms\": %.1f, \"service_ms\": %.1f}\n", median(ours), median(shell),
+                median(service));
     return 0;
 }
