@@ -129,8 +129,8 @@ TEST_F(TelegramPanelTest, LinksWithTheCodeTheBotConfirmsThenUnlinks)
          "Open " + bot + " in Telegram and send:", "Send this command to the bot", "Copy the command", "Copied",
          "Expires in 10 minutes. This panel updates automatically when the bot confirms.", "Linked as @ada_tg",
          "Linked at ", "Last used ", "Unlink"},
-        {"he", "לא מקושר", "מקושר", "קישור ל-Telegram", "יוצרים קוד…",
-         "פתחו את \u2068" + bot + "\u2069 ב-Telegram ושלחו:", "שלחו את הפקודה הזו לבוט", "העתקת הפקודה", "הועתק",
+        {"he", "לא מקושר", "מקושר", "קישור ל־\u2060Telegram", "יוצרים קוד…",
+         "פתחו את \u2068" + bot + "\u2069 ב־\u2060Telegram ושלחו:", "שלחו את הפקודה הזו לבוט", "העתקת הפקודה", "הועתק",
          "התוקף יפוג בעוד 10 דקות. החלונית תתעדכן מעצמה כשהבוט יאשר.", "מקושר בתור \u2068@ada_tg\u2069",
          "מועד הקישור: ", "שימוש אחרון: ", "ביטול הקישור"},
     };
@@ -303,7 +303,8 @@ TEST_F(TelegramPanelTest, EachFailureIsAnnouncedAndTryAgainStartsOver)
             snapshot(panel.get(), QStringLiteral("error-en"));
             ASSERT_EQ(controller->updateSettings([](DesktopSettings &s) { s.uiLanguage = QStringLiteral("he"); }),
                       std::nullopt);
-            EXPECT_EQ(shown(panel.get(), "telegramError"), QStringLiteral("לא ניתן לטעון את מצב הקישור ל-Telegram."));
+            EXPECT_EQ(shown(panel.get(), "telegramError"),
+                      QStringLiteral("לא ניתן לטעון את מצב הקישור ל־\u2060Telegram."));
             snapshot(panel.get(), QStringLiteral("error-he"));
             ASSERT_EQ(controller->updateSettings([](DesktopSettings &s) { s.uiLanguage = QStringLiteral("en"); }),
                       std::nullopt);
