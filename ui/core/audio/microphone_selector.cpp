@@ -119,14 +119,15 @@ QStringList MicrophoneSelector::presentIds() const
 
 void MicrophoneSelector::applyStep(const MicrophoneFallback::Step &step)
 {
-    if (step.change == MicrophoneFallback::Change::FellBack)
-        Q_EMIT fellBack(chosenDescription_);
-    else if (step.change == MicrophoneFallback::Change::Returned)
-        Q_EMIT returned(chosenDescription_);
+    // Recordings move first, so that whoever hears the news finds them moved.
     if (followers_ > 0 && step.deviceId != inUse_) {
         inUse_ = step.deviceId;
         Q_EMIT inputToUseChanged(inUse_);
     }
+    if (step.change == MicrophoneFallback::Change::FellBack)
+        Q_EMIT fellBack(chosenDescription_);
+    else if (step.change == MicrophoneFallback::Change::Returned)
+        Q_EMIT returned(chosenDescription_);
 }
 
 }  // namespace orvik::ui
