@@ -1,5 +1,6 @@
-// Post-processing of one finished dictation: about 2,000 characters of
-// speech with spoken commands, against 100 snippets (budget: 200 µs).
+// Post-processing of one finished dictation of 2,000 characters against 100
+// snippets (budget: 200 µs for any dictation): ordinary speech with and
+// without spoken commands, and the kinds of text that cost the most.
 
 #include "ui/core/postprocess/post_processing.h"
 
@@ -48,29 +49,83 @@ void BM_PostProcess(benchmark::State &state)
 }
 BENCHMARK(BM_PostProcess)->Unit(benchmark::kMicrosecond);
 
-// The same with the snippet list prepared on every call.
+// The same with the snippet list as the app keeps it, prepared on the first
+// call and kept while it stays the same.
 void BM_PostProcessUnpreparedSnippets(benchmark::State &state)
 {
     const QString text = dictation(2000);
     const QList<TextSnippet> list = snippets();
     for (auto _ : state)
         benchmark::DoNotOptimize(postProcess(text, true, QStringLiteral("en"), list));
-    state.SetLabel("2000 characters, 100 snippets prepared per call");
+    state.SetLabel("2000 characters, 100 snippets as a list");
 }
 BENCHMARK(BM_PostProcessUnpreparedSnippets)->Unit(benchmark::kMicrosecond);
+
+QString repeated(const QString &block, qsizetype length = 2000)
+{
+    QString text;
+    while (text.size() < length)
+        text += block;
+    text.truncate(length);
+    return text;
+}
+
+void run(benchmark::State &state, const QString &text, const char *label)
+{
+    const SnippetExpander expander(snippets());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(postProcess(text, true, QStringLiteral("en"), expander));
+    state.SetLabel(label);
+}
 
 // A dictation without a single command or trigger: the common case.
 void BM_PostProcessPlainText(benchmark::State &state)
 {
-    QString text;
-    while (text.size() < 2000)
-        text += QStringLiteral("We looked at the numbers again and they hold up well across the regions. ");
-    text.truncate(2000);
-    const SnippetExpander expander(snippets());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(postProcess(text, true, QStringLiteral("en"), expander));
-    state.SetLabel("2000 characters without commands, 100 prepared snippets");
+    run(state, repeated(QStringLiteral("We looked at the numbers again and they hold up well across the regions. ")),
+        "2000 characters without commands, 100 prepared snippets");
 }
 BENCHMARK(BM_PostProcessPlainText)->Unit(benchmark::kMicrosecond);
+
+// The same in Cyrillic: no fast path for ASCII letters.
+void BM_PostProcessPlainCyrillic(benchmark::State &state)
+{
+    run(state, repeated(QStringLiteral("Мы снова посмотрели на цифры, и они хорошо держатся по всем регионам. ")),
+        "2000 Cyrillic characters without commands, 100 prepared snippets");
+}
+BENCHMARK(BM_PostProcessPlainCyrillic)->Unit(benchmark::kMicrosecond);
+
+// A command every few words: each one is a match to replace.
+void BM_PostProcessDenseCommands(benchmark::State &state)
+{
+    run(state, repeated(QStringLiteral("milk comma eggs new line bread period ")),
+        "2000 characters, a command every other word");
+}
+BENCHMARK(BM_PostProcessDenseCommands)->Unit(benchmark::kMicrosecond);
+
+// A language switch every few words: every switch row is searched for and
+// removed.
+void BM_PostProcessLanguageSwitches(benchmark::State &state)
+{
+    run(state, repeated(QStringLiteral("switch to german hallo ")), "2000 characters, a language switch in every 23");
+}
+BENCHMARK(BM_PostProcessLanguageSwitches)->Unit(benchmark::kMicrosecond);
+
+// Every snippet spoken once: each one changes the text the next one reads.
+void BM_PostProcessEverySnippet(benchmark::State &state)
+{
+    QString block;
+    for (const TextSnippet &snippet : snippets())
+        block += snippet.trigger + u' ';
+    run(state, repeated(block), "2000 characters: every trigger, one after another");
+}
+BENCHMARK(BM_PostProcessEverySnippet)->Unit(benchmark::kMicrosecond);
+
+// Triggers that almost match everywhere: most places where a trigger could
+// begin hold one that differs only in its last character.
+void BM_PostProcessNearMisses(benchmark::State &state)
+{
+    run(state, repeated(QStringLiteral("shortcut number x ")), "2000 characters of near misses for 98 triggers");
+}
+BENCHMARK(BM_PostProcessNearMisses)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

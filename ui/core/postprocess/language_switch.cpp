@@ -193,4 +193,12 @@ LanguageSwitch switchLanguage(const QString &text)
     return result;
 }
 
+QStringList languageSwitchWords()
+{
+    QStringList words;
+    for (const std::u32string &word : table().commands.words())
+        words.append(QString::fromUcs4(word.data(), qsizetype(word.size())));
+    return words;
+}
+
 }  // namespace orvik::ui

@@ -4,6 +4,7 @@
 // and the last one spoken names the new language.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,5 +16,8 @@ struct LanguageSwitch {
 };
 
 LanguageSwitch switchLanguage(const QString &text);
+
+// The command words a switch is looked for by before any expression runs.
+QStringList languageSwitchWords();
 
 }  // namespace orvik::ui

@@ -303,4 +303,12 @@ QString applyVoiceCommands(const QString &text)
     return tidy(result);
 }
 
+QStringList voiceCommandWords()
+{
+    QStringList words;
+    for (const std::u32string &word : table().words.words())
+        words.append(QString::fromUcs4(word.data(), qsizetype(word.size())));
+    return words;
+}
+
 }  // namespace orvik::ui

@@ -5,9 +5,14 @@
 // then the text is tidied line by line.
 
 #include <QString>
+#include <QStringList>
 
 namespace orvik::ui {
 
 QString applyVoiceCommands(const QString &text);
+
+// The words the commands are looked for by before any expression runs: the
+// first word of each phrase.
+QStringList voiceCommandWords();
 
 }  // namespace orvik::ui

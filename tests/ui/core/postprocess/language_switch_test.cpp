@@ -49,3 +49,22 @@ TEST(LanguageSwitch, LastSpokenCommandWinsAndIsRemoved)
         EXPECT_EQ(result.text, u8(c.text)) << c.spoken;
     }
 }
+
+TEST(LanguageSwitch, ARemovalThatBringsACommandTogetherRemovesThatToo)
+{
+    // The language is the last switch in the spoken text; removing one
+    // switch can join the parts of another, which goes as well.
+    const struct {
+        const char *spoken;
+        const char *language;
+        const char *text;
+    } cases[] = {
+        {"英語に切り切换到中文替えて", "zh", ""},
+        {"passe en switch to english anglais", "en", ""},
+    };
+    for (const auto &c : cases) {
+        const LanguageSwitch result = switchLanguage(u8(c.spoken));
+        EXPECT_EQ(result.language.value_or(QString()), u8(c.language)) << c.spoken;
+        EXPECT_EQ(result.text, u8(c.text)) << c.spoken;
+    }
+}

@@ -57,4 +57,21 @@ TEST(PostProcess, AccentsMatchHoweverTheyAreEncoded)
     EXPECT_EQ(result.text, QStringLiteral("bonjour coffee"));
 }
 
+TEST(PostProcess, AChangedSnippetListIsTheOneUsed)
+{
+    // The prepared list is kept between calls; any change to the list,
+    // even of an expansion alone, must show in the next result.
+    QList<TextSnippet> snippets{{QStringLiteral("sig"), QStringLiteral("— Dan")}};
+    EXPECT_EQ(postProcess(QStringLiteral("thanks sig"), false, QStringLiteral("en"), snippets).text,
+              QStringLiteral("thanks — Dan"));
+    snippets[0].expansion = QStringLiteral("— Daniel");
+    EXPECT_EQ(postProcess(QStringLiteral("thanks sig"), false, QStringLiteral("en"), snippets).text,
+              QStringLiteral("thanks — Daniel"));
+    snippets.append({QStringLiteral("thanks"), QStringLiteral("Thank you")});
+    EXPECT_EQ(postProcess(QStringLiteral("thanks sig"), false, QStringLiteral("en"), snippets).text,
+              QStringLiteral("Thank you — Daniel"));
+    EXPECT_EQ(postProcess(QStringLiteral("thanks sig"), false, QStringLiteral("en"), QList<TextSnippet>{}).text,
+              QStringLiteral("thanks sig"));
+}
+
 }  // namespace

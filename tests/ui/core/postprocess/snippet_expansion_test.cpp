@@ -61,3 +61,22 @@ TEST(SnippetExpansion, ATriggerWithoutAccentDoesNotMatchAnAccentedWord)
 {
     EXPECT_EQ(expandSnippets(u8("un café"), {{QStringLiteral("cafe"), QStringLiteral("X")}}), u8("un café"));
 }
+
+TEST(SnippetExpansion, AnExpansionsTrailingBlanksJoinTheBlanksAfterIt)
+{
+    // Cut to 500 characters, the first expansion ends with a space; with the
+    // space and tab after the trigger it makes one run of blanks, which the
+    // next trigger's single space matches.
+    const QList<TextSnippet> snippets{{QStringLiteral("long"), QString(497, u'a') + QStringLiteral(" b   z")},
+                                      {QStringLiteral("b x"), QStringLiteral("joined")}};
+    EXPECT_EQ(expandSnippets(QStringLiteral("long \tx"), snippets), QString(497, u'a') + QStringLiteral(" joined"));
+}
+
+TEST(SnippetExpansion, ALaterTriggerMatchesInsideAndAcrossEarlierExpansions)
+{
+    const SnippetExpander expander({{QStringLiteral("my signature"), QStringLiteral("Dan, lead")},
+                                    {QStringLiteral("lead now"), QStringLiteral("in charge")},
+                                    {QStringLiteral("dan"), QStringLiteral("Daniel")}});
+    EXPECT_EQ(expander.expand(QStringLiteral("bye my signature now, my signature")),
+              QStringLiteral("bye Daniel, in charge, Daniel, lead"));
+}
