@@ -34,7 +34,6 @@ public:
         for (QLabel **label : {&hint_, &description_}) {
             *label = new QLabel(this);
             (*label)->setWordWrap(true);
-            (*label)->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
             setStyleProperty(*label, "subdued", true);
             layout->addWidget(*label);
         }
@@ -49,6 +48,11 @@ public:
         static const QString colours[] = {QStringLiteral("#2E8B57"), QStringLiteral("#C98A10"),
                                           QStringLiteral("#9AA4AE")};
         dot_->setStyleSheet(QStringLiteral("color: %1;").arg(colours[static_cast<int>(level)]));
+        // The hint may be a hotkey alone, which would otherwise take the
+        // side of its own (Latin) letters: both lines keep the interface's.
+        const Qt::Alignment side = texts.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        for (QLabel *label : {hint_, description_})
+            label->setAlignment(side | Qt::AlignAbsolute | Qt::AlignVCenter);
         hint_->setText(hint);
         hint_->setVisible(!hint.isEmpty());
         const QString description = capabilityDescription(feature, texts);

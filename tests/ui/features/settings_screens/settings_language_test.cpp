@@ -9,6 +9,9 @@
 #include "ui/features/settings_screens/settings_screen.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStyle>
 
 #include "tests/ui/support/shown_texts.h"
 
@@ -72,5 +75,35 @@ TEST(SettingsLanguage, TheWindowAndEveryRoomSpeakHebrewAndRussian)
             QCoreApplication::processEvents();
             expectTheInterfaceLanguage(&view, locale, room.isEmpty() ? QStringLiteral("settings home") : room);
         }
+    }
+}
+
+TEST(SettingsLanguage, ACapabilityLineThatIsAHotkeyAloneKeepsTheInterfacesSide)
+{
+    for (const auto &[locale, side] : {std::pair{"he", Qt::AlignRight}, std::pair{"en", Qt::AlignLeft}}) {
+        SCOPED_TRACE(locale);
+        orvik::test::FakeBridge bridge;
+        MemoryStorage local, session;
+        DesktopSettings settings = defaultSettings();
+        settings.uiLanguage = QString::fromLatin1(locale);
+        saveSettings(local, settings);
+        MainWindowView view(&bridge, local, session);
+        view.resize(380, 560);
+        view.show();
+        ASSERT_TRUE(orvik::test::spin_until([&] { return !view.splashVisible(); }));
+        view.openSettings(QStringLiteral("connectedAdvanced"));
+        QCoreApplication::processEvents();
+        const QWidget *capabilities = view.findChild<QWidget *>(QStringLiteral("capabilityView"));
+        if (!capabilities)
+            GTEST_SKIP() << "ordinary builds have no capability view";
+        // The global hotkey's line names the configured key combination alone.
+        static const QRegularExpression keys(QStringLiteral("^\\w+(\\+\\w+)+$"));
+        const QList<QLabel *> labels = capabilities->findChildren<QLabel *>();
+        const auto line = std::ranges::find_if(
+            labels, [](const QLabel *label) { return label->isVisible() && keys.match(label->text()).hasMatch(); });
+        ASSERT_NE(line, labels.end());
+        const Qt::Alignment drawn = QStyle::visualAlignment(
+            (*line)->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, (*line)->alignment());
+        EXPECT_EQ(drawn & (Qt::AlignLeft | Qt::AlignRight), side);
     }
 }
