@@ -1,8 +1,9 @@
 #pragma once
 // The caller's side of the one-instance interface: the names on the
 // session bus and a request sent to the running Orvik. Built on libdbus
-// alone, so orvik-cli's front can send a request without loading Qt: a
-// key bound to `orvik-cli toggle` answers at once.
+// alone, opened only when a request is sent, so orvik-cli's front sends one
+// without loading Qt (a key bound to `orvik-cli toggle` answers at once)
+// and starts its other subcommands without loading the bus library.
 
 #include <chrono>
 #include <expected>

@@ -125,13 +125,15 @@ QString needed_libraries(const QString &program)
 }
 
 // A key bound to `orvik-cli toggle` and a script's upload must not pay for
-// loading the desktop stack: the front links no Qt at all, the core part
-// that uploads no GUI library.
+// loading the desktop stack: the front links no Qt at all (and opens the
+// bus library only to send a request), the core part that uploads no GUI
+// library.
 TEST(OrvikCli, TheFrontAndTheCorePartLinkNoDesktopLibrary)
 {
     const QString front = needed_libraries(QStringLiteral(ORVIK_CLI_PATH));
-    ASSERT_TRUE(front.contains("libdbus-1")) << front.toStdString();
+    ASSERT_TRUE(front.contains("libc.so")) << front.toStdString();
     EXPECT_FALSE(front.contains("libQt6")) << front.toStdString();
+    EXPECT_FALSE(front.contains("libdbus")) << "opened only when a request is sent";
 
     const QString core =
         needed_libraries(QFileInfo(QStringLiteral(ORVIK_CLI_PATH)).dir().filePath(QStringLiteral("orvik-cli-core")));

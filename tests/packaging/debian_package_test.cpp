@@ -138,6 +138,8 @@ TEST_F(DebianPackage, HoldsTheInstallTreeWithDependenciesFromTheLibraryScan)
         {"/usr/bin/orvik-cli", true},
         {"/usr/bin/orvik-backend", true},
         {"/usr/lib/orvik/orvik-media.so", false},
+        {"/usr/lib/orvik/orvik-cli-core", true},
+        {"/usr/lib/orvik/orvik-cli-desktop", true},
         {"/usr/share/applications/com.orvik.desktop.desktop", false},
         {"/usr/share/metainfo/com.orvik.desktop.metainfo.xml", false},
         {"/usr/share/icons/hicolor/16x16/apps/com.orvik.desktop.png", false},
@@ -204,6 +206,18 @@ TEST_F(DebianPackage, ProgramsRunFromTheUnpackedRoot)
     EXPECT_TRUE(dictated.err.contains(QStringLiteral("Sign in again"))) << dictated.err.toStdString();
     const QString module = QLatin1Char('"') + root(QStringLiteral("/usr/lib/orvik/orvik-media.so")) + QLatin1Char('"');
     EXPECT_TRUE(dictated.err.contains(module + QStringLiteral(" loaded library"))) << dictated.err.toStdString();
+
+    // An upload through invoke runs in the core part of the same tree.
+    const QByteArray upload = QStringLiteral(R"({"audioBase64":"AAAA","mimeType":"audio/wav","mode":"transcribe_only",)"
+                                             R"("targetLanguage":"en","copyToClipboard":false,"storeHistory":false,)"
+                                             R"("backendUrl":"%1","authToken":"unknown"})")
+                                  .arg(url)
+                                  .toUtf8();
+    const Finished invoked =
+        runToEnd(root(QStringLiteral("/usr/bin/orvik-cli")),
+                 {QStringLiteral("invoke"), QStringLiteral("transcribe_microphone_audio"), QString::fromUtf8(upload)});
+    EXPECT_EQ(invoked.code, 1);
+    EXPECT_TRUE(invoked.err.contains(QStringLiteral("401"))) << invoked.err.toStdString();
 
     backend.terminate();
     ASSERT_TRUE(backend.waitForFinished(kProcessLimitMs));
