@@ -322,11 +322,15 @@ private:
         const std::ptrdiff_t shift = appendPart(current_, from, to);
         for (const uint32_t slot : active_) {
             const std::vector<uint32_t> &old = positions_[slot];
-            size_t &cursor = cursors_[slot];
-            while (cursor < old.size() && old[cursor] < from)
-                ++cursor;  // inside a replaced match
-            for (; cursor < old.size() && old[cursor] < to; ++cursor)
-                nextPositions_[slot].push_back(uint32_t(old[cursor] + shift));
+            // Places before `from` lie inside a replaced match.
+            const auto first = std::lower_bound(old.begin() + std::ptrdiff_t(cursors_[slot]), old.end(), from);
+            const auto last = std::lower_bound(first, old.end(), to);
+            std::vector<uint32_t> &kept = nextPositions_[slot];
+            const size_t count = kept.size();
+            kept.resize(count + size_t(last - first));
+            std::transform(first, last, kept.begin() + std::ptrdiff_t(count),
+                           [shift](uint32_t position) { return uint32_t(position + shift); });
+            cursors_[slot] = size_t(last - old.begin());
         }
     }
 
