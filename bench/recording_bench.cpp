@@ -53,7 +53,7 @@ void BM_StopToUploadStart30s(benchmark::State &state)
         request.backendUrl = QStringLiteral("http://127.0.0.1:8787");
         const QJsonObject args = ui::transcriptionCommandArgs(request);
         native::TranscriptionArgs native_args;
-        native_args.audio_base64 = args.value("audioBase64").toString();
+        native_args.audio_base64 = args.value("audioBase64").toString().toLatin1();
         native_args.mime_type = args.value("mimeType").toString();
         native_args.mode = args.value("mode").toString();
         native_args.target_language = args.value("targetLanguage").toString();

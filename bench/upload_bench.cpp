@@ -16,7 +16,7 @@ TranscriptionArgs args_with_audio(qsizetype bytes)
     QByteArray audio(bytes, Qt::Uninitialized);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(audio.data()), bytes / 4);
     TranscriptionArgs args;
-    args.audio_base64 = QString::fromLatin1(audio.toBase64());
+    args.audio_base64 = audio.toBase64();
     args.mime_type = QStringLiteral("audio/webm;codecs=opus");
     args.mode = QStringLiteral("dictation");
     args.target_language = QStringLiteral("en");

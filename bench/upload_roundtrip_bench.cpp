@@ -39,7 +39,7 @@ void BM_TranscribeAgainstInstantServer(benchmark::State &state)
     QByteArray audio(state.range(0), Qt::Uninitialized);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(audio.data()), audio.size() / 4);
     native::TranscriptionArgs args;
-    args.audio_base64 = QString::fromLatin1(audio.toBase64());
+    args.audio_base64 = audio.toBase64();
     args.mime_type = QStringLiteral("audio/wav");
     args.mode = QStringLiteral("transcribe_only");
     args.target_language = QStringLiteral("en");

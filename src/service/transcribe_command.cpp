@@ -9,7 +9,7 @@ namespace orvik::native {
 TranscriptionArgs transcription_args(const CommandArgs &args)
 {
     return TranscriptionArgs{
-        .audio_base64 = args.string("audioBase64"),
+        .audio_base64 = args.string("audioBase64").toLatin1(),
         .mime_type = args.string("mimeType"),
         .mode = args.string("mode"),
         .input_language = args.optional_string("inputLanguage"),

@@ -46,7 +46,7 @@ std::expected<TranscriptionUpload, QString> build_transcription_upload(const Tra
 
     // Latin-1 keeps every byte of a malformed payload visible to the decoder
     // (anything outside ASCII is an invalid symbol either way).
-    auto audio = decode_base64_strict(args.audio_base64.toLatin1());
+    auto audio = decode_base64_strict(args.audio_base64);
     if (!audio)
         return std::unexpected(QStringLiteral("Invalid audio payload: ") + audio.error());
 

@@ -14,7 +14,8 @@
 namespace orvik::native {
 
 struct TranscriptionArgs {
-    QString audio_base64;
+    // The recording as base64 text (ASCII; anything else fails to decode).
+    QByteArray audio_base64;
     QString mime_type;
     QString mode;
     std::optional<QString> input_language;

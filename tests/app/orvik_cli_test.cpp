@@ -45,6 +45,11 @@ TEST(OrvikCli, InvokeReportsErrorsOnStderrWithExitCodeOne)
         {{"invoke", "transcribe_microphone_audio", "{}"},
          "invalid args `audioBase64` for command `transcribe_microphone_audio`: command transcribe_microphone_audio "
          "missing required key audioBase64\n"},
+        {{"invoke", "transcribe_microphone_audio", R"({"audioBase64":"AAAA"})"},
+         "invalid args `mimeType` for command `transcribe_microphone_audio`: command transcribe_microphone_audio "
+         "missing required key mimeType\n"},
+        {{"invoke", "transcribe_microphone_audio", R"({"audioBase64":"AAAA","mimeType":5})"},
+         "invalid args `mimeType` for command `transcribe_microphone_audio`: invalid type, expected a string\n"},
         {{"invoke", "transcribe_microphone_audio", "[1]"}, "arguments must be a JSON object\n"},
     };
     for (const auto &c : cases) {
