@@ -4,6 +4,9 @@
 namespace orvik::ui::i18n {
 namespace {
 
+// Translations are data laid out by hand: clang-format breaks long
+// right-to-left and Cyrillic literals differently on every pass.
+// clang-format off
 constexpr StringEntry kTexts[] = {
     {"app.header.dictating", "Dictating {value}"},
     {"app.header.writing", "Writing…"},
@@ -574,6 +577,7 @@ constexpr StringEntry kTexts[] = {
     {"settings.capability.interface_language", "Interface language"},
     {"settings.capability.spoken_language", "Spoken language"},
     {"settings.capability.mode_select", "Mode"},
+    {"settings.capability.microphone", "Microphone"},
     {"settings.capability.output_language", "Write in"},
     {"settings.capability.hotkey_capture", "Hotkey"},
     {"settings.capability.hotkey_behavior", "Behavior"},
@@ -903,6 +907,7 @@ constexpr StringEntry kTexts[] = {
     {"privacy_data.wiped_with_errors",
      "Cleared {cleared}, but {failed} could not be removed. Try again, then contact support if it keeps failing."},
 };
+// clang-format on
 
 // The Linux wording of texts that name the Windows key.
 constexpr StringEntry kLinuxTexts[] = {

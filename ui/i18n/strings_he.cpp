@@ -33,6 +33,9 @@
 namespace orvik::ui::i18n {
 namespace {
 
+// Translations are data laid out by hand: clang-format breaks long
+// right-to-left and Cyrillic literals differently on every pass.
+// clang-format off
 constexpr StringEntry kTexts[] = {
     {"app.header.dictating", "הכתבה {value}"},
     {"app.header.writing", "הטקסט בהכנה…"},
@@ -320,6 +323,21 @@ constexpr StringEntry kTexts[] = {
                                                "לאפליקציה הפעילה."},
     {"settings.capabilities.reason.clipboard_x11",
      "ההעתקה ללוח פעילה דרך רכיב הלוח של האפליקציה, שמחזיק בבחירת CLIPBOARD של X11."},
+    {"settings.capabilities.reason.hotkey_registered_portal",
+     "מקש הקיצור הגלובלי רשום בשולחן העבודה דרך ממשק GlobalShortcuts של פורטל שולחן העבודה של XDG."},
+    {"settings.capabilities.reason.hotkey_no_portal",
+     "סביבת ה־⁠Wayland הזו לא מציעה פורטל GlobalShortcuts, ולכן Orvik לא יכול לרשום מקש קיצור גלובלי. "
+     "במקום זאת, הגדירו מקש לפקודה „orvik-cli toggle” בהגדרות המקלדת של שולחן העבודה."},
+    {"settings.capabilities.reason.paste_portal",
+     "הדבקה ישירה פעילה דרך המקלדת של פורטל RemoteDesktop של XDG: הטקסט מוכן בלוח ו־⁠Ctrl+V נשלח "
+     "לאפליקציה הפעילה."},
+    {"settings.capabilities.reason.paste_clipboard_only_no_portal",
+     "לוח בלבד: סביבת ה־⁠Wayland הזו לא מציעה פורטל RemoteDesktop, ולכן ההכתבות מועתקות ללוח "
+     "ואפשר להדביק אותן ב־⁠Ctrl+V."},
+    {"settings.capabilities.reason.paste_clipboard_only_declined",
+     "לוח בלבד: המקלדת המרוחקת נדחתה בחלון האישור של שולחן העבודה, ולכן ההכתבות מועתקות ללוח "
+     "ואפשר להדביק אותן ב־⁠Ctrl+V."},
+    {"settings.capabilities.reason.clipboard_generic", "ההעתקה ללוח פעילה דרך רכיב הלוח של האפליקציה."},
     {"settings.capabilities.reason.keychain_linux",
      "השילוב עם צרור המפתחות של המערכת פעיל: בגרסה הזו דרך Secret Service של Linux ‏(libsecret), וב־⁠Windows "
      "וב־⁠macOS "
@@ -364,6 +382,12 @@ constexpr StringEntry kTexts[] = {
     {"history.time.days_ago#two", "לפני יומיים"},
     {"history.time.days_ago#other", "לפני {count} ימים"},
     {"status.direct_paste_unavailable", "הדבקה ישירה אינה זמינה כאן, ולכן ההכתבה הועתקה ללוח."},
+    {"status.clipboard_only.no_portal",
+     "הדבקה ישירה לא זמינה בסביבת ה־⁠Wayland הזו (שולחן העבודה לא מציע פורטל RemoteDesktop), "
+     "ולכן ההכתבות מועתקות ללוח. הקישו Ctrl+V כדי להדביק."},
+    {"status.clipboard_only.declined",
+     "ההדבקה הישירה נדחתה בחלון האישור של שולחן העבודה, ולכן ההכתבות מועתקות ללוח. "
+     "הקישו Ctrl+V כדי להדביק."},
     {"status.copied_to_clipboard", "הועתק ללוח."},
     {"status.copied_to_insert", "הועתק ללוח — הדביקו היכן שצריך."},
     {"history.time.just_now", "זה עתה"},
@@ -950,6 +974,7 @@ constexpr StringEntry kTexts[] = {
     {"privacy_data.wiped_with_errors",
      "נמחקו מהמכשיר: {cleared}, אבל לא ניתן היה למחוק: {failed}. נסו שוב, ואם זה חוזר על עצמו, פנו לתמיכה."},
 };
+// clang-format on
 
 // The Linux wording of texts that name the Windows key.
 constexpr StringEntry kLinuxTexts[] = {

@@ -28,6 +28,9 @@
 namespace orvik::ui::i18n {
 namespace {
 
+// Translations are data laid out by hand: clang-format breaks long
+// right-to-left and Cyrillic literals differently on every pass.
+// clang-format off
 constexpr StringEntry kTexts[] = {
     {"app.header.dictating", "Диктовка {value}"},
     {"app.header.writing", "Текст готовится…"},
@@ -661,6 +664,7 @@ constexpr StringEntry kTexts[] = {
     {"settings.capability.interface_language", "Язык интерфейса"},
     {"settings.capability.spoken_language", "Язык речи"},
     {"settings.capability.mode_select", "Режим"},
+    {"settings.capability.microphone", "Микрофон"},
     {"settings.capability.output_language", "Язык вывода"},
     {"settings.capability.hotkey_capture", "Горячая клавиша"},
     {"settings.capability.hotkey_behavior", "Поведение"},
@@ -1015,6 +1019,7 @@ constexpr StringEntry kTexts[] = {
      "Удалено: {cleared}, но {failed} удалить не удалось. Попробуйте ещё раз, а если ошибка повторится, обратитесь в "
      "поддержку."},
 };
+// clang-format on
 
 // The Linux wording of texts that name the Windows key.
 constexpr StringEntry kLinuxTexts[] = {
