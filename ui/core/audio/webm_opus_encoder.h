@@ -15,13 +15,15 @@ class WebmOpusEncoder {
 public:
     static constexpr int kOpusRate = 48000;
     // The whole recording's bit rate: the lowest at which the local
-    // recogniser's word accuracy matches WAV's, measured by
+    // recogniser's word accuracy matches WAV's in every run of
     // scripts/bench opus_bitrate (flite voices and real recordings, 1,024
-    // words): at most 1 point below WAV over all words and at most one word
-    // below it on the real recordings. 48 kb/s: 91.0 % against WAV's 91.4 %,
-    // and the same 77.2 % on real speech; 24, 32 and 40 kb/s lost 1.2 to 1.5
-    // points and three or four words of real speech, 16 kb/s two words of
-    // it. About 390 KB per minute, a fifth of the WAV.
+    // words a run; the resampling dither differs between runs): at most 1
+    // point below WAV over all words and at most one word below it on the
+    // real recordings. Over two runs, 48 kb/s got 91.0 % of words against
+    // WAV's 91.4 % and 77.7 % of real speech against 77.2 %; 24, 32 and 40 kb/s
+    // lost 0.8 to 1.3 points and five to eight words of real speech; 16 kb/s
+    // matched WAV in one run and lost two words of real speech in the other.
+    // About 390 KB per minute, a fifth of the WAV.
     static constexpr int kBitRate = 48000;
     // What libopus accepts for one channel.
     static constexpr int kMinBitRate = 6000;
