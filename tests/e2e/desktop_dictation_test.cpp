@@ -1,9 +1,10 @@
 // What a user does on the first day: Orvik runs against the local backend
 // with the session saved in the keychain, the user focuses another
 // application's text field, presses the hotkey, speaks, presses it again,
-// and the words appear in that field. Everything is real: the X session,
-// the keychain, the microphone (a PulseAudio pipe source), the hotkey grab,
-// the paste and the recogniser.
+// and the words appear in that field; then the same with `orvik-cli toggle`,
+// as a key bound in the desktop's settings runs it. Everything is real: the
+// X session, the session bus, the keychain, the microphone (a PulseAudio
+// pipe source), the hotkey grab, the paste and the recogniser.
 
 #include "dictation_e2e.h"
 #include "peer_process.h"
@@ -20,6 +21,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -84,17 +87,20 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
 
     const auto speech = orvik::backend::testing::wav_samples(*backend.speech());
     const auto speechLength = std::chrono::milliseconds(speech.size() * 1000 / orvik::test::PipeSpeaker::kRate);
-    {
-        const auto openStreams = [] {
-            const auto readers = orvik::test::microphoneReaders();
-            return readers ? static_cast<int>(readers->size()) : -1;
-        };
-        // The microphone's warm-up at start-up has let go of the input.
+    const auto openStreams = [] {
+        const auto readers = orvik::test::microphoneReaders();
+        return readers ? static_cast<int>(readers->size()) : -1;
+    };
+    // One dictation: `toggle` starts it, the user speaks once the recording
+    // has opened the microphone, and `toggle` again ends it.
+    const auto dictate = [&](const char *how, const std::function<bool()> &toggle) {
+        SCOPED_TRACE(how);
+        editor.set_text(QString());
+        // The microphone's warm-up at start-up, or the dictation before, has
+        // let go of the input.
         ASSERT_TRUE(orvik::test::spin_until([&] { return openStreams() == 0; }, 30s));
-        ASSERT_TRUE(runTool("xdotool", {"key", "ctrl+shift+space"}));
-        // The user speaks once the recording has opened the microphone.
-        ASSERT_TRUE(orvik::test::spin_until([&] { return openStreams() == 1; }, 30s))
-            << "the hotkey did not start a recording";
+        ASSERT_TRUE(toggle());
+        ASSERT_TRUE(orvik::test::spin_until([&] { return openStreams() == 1; }, 30s)) << "no recording started";
         orvik::test::PipeSpeaker speaker(qEnvironmentVariable("ORVIK_TEST_MIC_FIFO"), speech, 0);
         // The sentence and a pause after it have gone into the microphone,
         // and Orvik has read what the sound server held for it.
@@ -106,17 +112,21 @@ TEST(DesktopDictation, SpokenWordsAppearInTheFocusedApplication)
                 return readers && readers->size() == 1 && readers->front() < 100ms;
             },
             60s));
-        ASSERT_TRUE(runTool("xdotool", {"key", "ctrl+shift+space"}));
+        ASSERT_TRUE(toggle());
         orvik::test::spin_until([&] { return orvik::test::keyWordsFound(editor.text()) > 0; }, 30s);
-    }
-    const bool typed = orvik::test::keyWordsFound(editor.text()) >= orvik::test::kKeyWords - 2;
-    if (!typed) {
-        // What the screen showed, for whoever reads the failure.
-        runTool("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1280x800", "-i",
-                           qEnvironmentVariable("DISPLAY"), "-frames:v", "1", ORVIK_FAILURE_SCREENSHOT});
-    }
-    EXPECT_TRUE(typed) << "the field holds: " << editor.text().toStdString()
-                       << "\nscreen: " << ORVIK_FAILURE_SCREENSHOT;
+        const bool typed = orvik::test::keyWordsFound(editor.text()) >= orvik::test::kKeyWords - 2;
+        if (!typed) {
+            // What the screen showed, for whoever reads the failure.
+            runTool("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1280x800", "-i",
+                               qEnvironmentVariable("DISPLAY"), "-frames:v", "1", ORVIK_FAILURE_SCREENSHOT});
+        }
+        EXPECT_TRUE(typed) << "the field holds: " << editor.text().toStdString()
+                           << "\nscreen: " << ORVIK_FAILURE_SCREENSHOT;
+    };
+    dictate("the hotkey", [] { return runTool("xdotool", {"key", "ctrl+shift+space"}); });
+    // A key bound in the desktop's own settings runs orvik-cli, which asks
+    // the running app over the session bus.
+    dictate("orvik-cli toggle", [] { return runTool(ORVIK_CLI, {"toggle"}); });
 
     app.terminate();
     app.waitForFinished(5000);
