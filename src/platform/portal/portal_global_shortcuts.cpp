@@ -59,7 +59,7 @@ void register_types()
     qDBusRegisterMetaType<QList<PortalShortcut>>();
 }
 
-// The XDG shortcuts specification names keys by their XKB keysym names.
+// The freedesktop shortcuts notation names keys by their XKB keysym names.
 QString key_name(const QString &code)
 {
     static const QHash<QString, QString> named{

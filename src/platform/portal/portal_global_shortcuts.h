@@ -20,8 +20,8 @@
 
 namespace orvik::platform {
 
-// The trigger the portal is asked for, in the notation of the XDG shortcuts
-// specification ("CTRL+ALT+space"); empty for a key it cannot name.
+// The trigger the portal is asked for, in the freedesktop shortcuts
+// notation ("CTRL+ALT+space"); empty for a key it cannot name.
 QString portal_trigger(const Hotkey &hotkey);
 // The id a hotkey is bound under; stable, so the desktop remembers the
 // trigger the user chose for it.

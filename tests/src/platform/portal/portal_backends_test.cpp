@@ -187,7 +187,7 @@ TEST(DesktopRoutes, FollowTheSessionTypeAndWhatThePortalOffers)
     }
 }
 
-TEST(PortalTriggers, AreTheShortcutSpecificationsNamesOfTheHotkey)
+TEST(PortalTriggers, SpellTheHotkeyInTheFreedesktopShortcutNotation)
 {
     const struct {
         Hotkey key;
