@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace orvik::ui;
 using orvik::test::ShownText;
 
@@ -46,20 +48,30 @@ void expectTheInterfaceLanguage(QWidget *root, const char *locale, const QString
     }
 }
 
+// The main window at its default size, shown with its interface in `locale`.
+struct WindowIn {
+    explicit WindowIn(const char *locale)
+    {
+        DesktopSettings settings = defaultSettings();
+        settings.uiLanguage = QString::fromLatin1(locale);
+        saveSettings(local, settings);
+        view = std::make_unique<MainWindowView>(&bridge, local, session);
+        view->resize(380, 560);
+        view->show();
+    }
+    orvik::test::FakeBridge bridge;
+    MemoryStorage local, session;
+    std::unique_ptr<MainWindowView> view;
+};
+
 }  // namespace
 
 TEST(SettingsLanguage, TheWindowAndEveryRoomSpeakHebrewAndRussian)
 {
     for (const char *locale : {"he", "ru"}) {
         SCOPED_TRACE(locale);
-        orvik::test::FakeBridge bridge;
-        MemoryStorage local, session;
-        DesktopSettings settings = defaultSettings();
-        settings.uiLanguage = QString::fromLatin1(locale);
-        saveSettings(local, settings);
-        MainWindowView view(&bridge, local, session);
-        view.resize(380, 560);
-        view.show();
+        WindowIn window(locale);
+        MainWindowView &view = *window.view;
         ASSERT_TRUE(orvik::test::spin_until([&] { return !view.splashVisible(); }));
         expectTheInterfaceLanguage(&view, locale, QStringLiteral("main window"));
         view.openHistory();
@@ -82,14 +94,8 @@ TEST(SettingsLanguage, ACapabilityLineThatIsAHotkeyAloneKeepsTheInterfacesSide)
 {
     for (const auto &[locale, side] : {std::pair{"he", Qt::AlignRight}, std::pair{"en", Qt::AlignLeft}}) {
         SCOPED_TRACE(locale);
-        orvik::test::FakeBridge bridge;
-        MemoryStorage local, session;
-        DesktopSettings settings = defaultSettings();
-        settings.uiLanguage = QString::fromLatin1(locale);
-        saveSettings(local, settings);
-        MainWindowView view(&bridge, local, session);
-        view.resize(380, 560);
-        view.show();
+        WindowIn window(locale);
+        MainWindowView &view = *window.view;
         ASSERT_TRUE(orvik::test::spin_until([&] { return !view.splashVisible(); }));
         view.openSettings(QStringLiteral("connectedAdvanced"));
         QCoreApplication::processEvents();
